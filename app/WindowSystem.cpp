@@ -1,0 +1,36 @@
+#include "app/WindowSystem.h"
+
+#include <cstdio>
+
+namespace tempul {
+
+int StderrMessageBoxService::Show(const std::string& title, const std::string& text,
+                                  uint32_t style) {
+  std::string out = title + "\n" + text;
+  if (out.back() != '\n') out += '\n';
+  out += '\n';
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+  return (style & MB_YESNO) ? MBID_NO : MBID_OK;
+}
+
+namespace {
+StderrMessageBoxService stderr_boxes;
+MessageBoxService* current = &stderr_boxes;
+}  // namespace
+
+MessageBoxService& MessageBoxes() { return *current; }
+
+void SetMessageBoxService(MessageBoxService* service) {
+  current = service ? service : &stderr_boxes;
+}
+
+int WinMessageBox(const std::string& title, const std::string& text, uint32_t style) {
+  return current->Show(title, text, style);
+}
+
+void ErrorBox(const std::string& title, const std::string& text) {
+  WinMessageBox(title, text, kErrorBoxStyle);
+}
+
+}  // namespace tempul

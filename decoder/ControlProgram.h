@@ -1,0 +1,89 @@
+// The operating-system services the decoder relies on: date and time, setting
+// the clock, speaker, sleep, thread creation, priority and resumption.
+//
+// Two implementations: the real one on Linux, and a virtual one whose
+// monotonic clock and system clock run on a virtual time line driven by a
+// simulated or replayed signal.
+#pragma once
+
+#include <cstdint>
+
+namespace tempul {
+
+// Nanoseconds of a monotonic clock; 0 is the start of the program.
+using MonoNs = int64_t;
+
+inline constexpr MonoNs kNsPerMs = 1'000'000;
+inline constexpr MonoNs kNsPerSecond = 1'000'000'000;
+
+// A local date and time as the control program reports and sets it.
+struct DateTime {
+  uint8_t hours = 0;
+  uint8_t minutes = 0;
+  uint8_t seconds = 0;
+  uint8_t hundredths = 0;
+  uint8_t day = 1;
+  uint8_t month = 1;
+  uint16_t year = 1970;  // four digits
+  int16_t timezone = 0;  // minutes west of UTC, as reported; not used for setting
+  uint8_t weekday = 0;   // 0 = Sunday
+  // For setting: which instant a wall time in a repeated hour means.
+  // -1 unknown, 0 standard time, 1 summer time.
+  int8_t summertime = -1;
+};
+
+using ThreadId = int32_t;
+
+class ControlProgram {
+ public:
+  virtual ~ControlProgram() = default;
+
+  // Monotonic time since the program started.
+  virtual MonoNs Monotonic() = 0;
+
+  // DosGetDateTime: the system's local date and time.
+  virtual void GetDateTime(DateTime& dt) = 0;
+
+  // DosSetDateTime: sets the system clock so that dt is the local time at the
+  // monotonic instant valid_at (the time that has passed since then is added).
+  // Returns 0 on success; non-zero when dt names no valid date and time or
+  // the clock cannot be set.
+  virtual int SetDateTime(const DateTime& dt, MonoNs valid_at) = 0;
+
+  // DosBeep: sounds a tone; returns when its duration is over.
+  virtual void Beep(unsigned hz, unsigned ms) = 0;
+
+  // DosSleep: suspends the calling thread for about ms. Returns false, at
+  // once, when the services have been shut down (the program is ending or the
+  // virtual time line has run out): a caller in a wait loop then gives up.
+  virtual bool Sleep(unsigned ms) = 0;
+
+  // DosCreateThread: a new thread running entry(arg). With flags 1 it waits
+  // at a start gate until ResumeThread. Returns 0 and the identifier in *tid.
+  virtual int CreateThread(ThreadId* tid, void (*entry)(uintptr_t), uintptr_t arg,
+                           uint32_t flags, uint32_t stack_size) = 0;
+
+  // DosSetPriority: that thread alone at the highest real-time priority.
+  virtual int SetPriority(ThreadId tid) = 0;
+
+  // DosResumeThread: releases a thread created suspended.
+  virtual int ResumeThread(ThreadId tid) = 0;
+
+  // Ends the program's use of the services: every Sleep, current or future,
+  // returns false at once, so a thread waiting for a signal gives up. Safe
+  // to call from any thread, also from the I/O thread itself.
+  virtual void Shutdown() = 0;
+  virtual bool IsShutDown() = 0;
+
+  // Waits until a thread created by CreateThread has returned (after
+  // Shutdown, so that the program can end in order).
+  virtual void JoinThread(ThreadId tid) = 0;
+};
+
+inline constexpr uint32_t kCreateSuspended = 1;
+
+// The services in use. Install before any thread is created.
+ControlProgram& CP();
+void SetControlProgram(ControlProgram* cp);
+
+}  // namespace tempul
