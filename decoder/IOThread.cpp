@@ -1,0 +1,244 @@
+#include "decoder/IOThread.h"
+
+#include "decoder/Century.h"
+#include "decoder/DecoderEvents.h"
+#include "decoder/DecoderState.h"
+#include "decoder/LocalTime.h"
+#include "decoder/Ports.h"
+#include "settings/Settings.h"
+
+namespace tempul {
+
+namespace {
+
+// A pending telegram is applied only in the slot it belongs to: right after
+// the minute it was decoded from. Applied later it would set the clock
+// seconds or whole minutes wrong, so it is dropped and the next accepted
+// minute tries again.
+constexpr MonoNs kMinuteMarkLatest = 2'500 * kNsPerMs;  // after mark 58 began
+constexpr MonoNs kMark1Earliest = 800 * kNsPerMs;       // after mark 0 began
+constexpr MonoNs kMark1Latest = 1'500 * kNsPerMs;
+
+enum class Slot {
+  AwaitMinuteMark,  // the next pulse after mark 58 must be mark 0
+  AwaitMark1,       // then mark 1, about a second later
+  Mark1,            // this pulse is mark 1: apply at its end
+};
+
+// Private state of the I/O thread.
+struct IOThreadPrivate {
+  uint32_t PulseStart = 0;
+  uint32_t PrevPulseStart = 0;
+  uint32_t PulseEnd = 0;
+  uint32_t PulseLength = 0;
+  uint32_t PulsePeriod = 0;
+  bool Synced = false;
+  bool TelegramValid = false;
+  DateTime SetTimeRecord;
+
+  // The exact start of the current pulse: second 1 begins when mark 1 begins.
+  MonoNs PulseStartNs = 0;
+  // Where the pending telegram's slot lies.
+  Slot slot = Slot::AwaitMinuteMark;
+  MonoNs slot_deadline = 0;
+  MonoNs mark0_start = 0;
+  int leap_marks_allowed = 0;  // a leap second puts a mark in second 59
+  int8_t summertime = -1;      // of the pending telegram
+};
+
+void Beep(unsigned hz, unsigned ms) { CP().Beep(hz, ms); }
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+bool ValidDate(int64_t y, int64_t m, int64_t d) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1) return false;
+  return d <= kDays[m - 1] + (m == 2 && IsLeapYear(y));
+}
+
+// Days since 1970-01-01 of a civil date, and back.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = FloorDiv(y, 400);
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+  z += 719468;
+  const int64_t era = FloorDiv(z, 146097);
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2);
+}
+
+// Fills the record with the decoded minute, second 1, the hour offset added.
+// The offset carries into day, month and year; a transmitted date that does
+// not exist is passed on as it is, so that the set refuses it.
+void FillSetTimeRecord(DateTime& rec) {
+  int64_t year = FullYear(DecoderState.Year);
+  int64_t month = DecoderState.Month;
+  int64_t day = DecoderState.Day;
+  const int64_t hours = int64_t{DecoderState.Hour} + Settings.DeltaTime;
+  const int64_t day_shift = FloorDiv(hours, 24);
+  if (day_shift != 0 && ValidDate(year, month, day))
+    CivilFromDays(DaysFromCivil(year, month, day) + day_shift, year, month, day);
+  rec.hundredths = 0;
+  rec.seconds = 1;
+  rec.minutes = static_cast<uint8_t>(DecoderState.Minute);
+  rec.hours = static_cast<uint8_t>(hours - day_shift * 24);
+  rec.day = static_cast<uint8_t>(day);
+  rec.month = static_cast<uint8_t>(month);
+  rec.year = static_cast<uint16_t>(year);
+}
+
+// Applies the pending telegram at the end of mark 1.
+void ApplyTelegram(IOThreadPrivate& s) {
+  ApplyEvent event;
+  event.plausible = AcceptTelegram();
+  if (Settings.SetSysTime == 0) {
+    DecoderState.TimeSet = 1;
+  } else {
+    CP().GetDateTime(s.SetTimeRecord);
+    FillSetTimeRecord(s.SetTimeRecord);
+    s.SetTimeRecord.summertime = s.summertime;
+    int result = 1;  // no set attempted counts as a failure
+    if (event.plausible) {
+      result = CP().SetDateTime(s.SetTimeRecord, s.PulseStartNs);
+      event.result = result;
+      int64_t utc_ns = 0;
+      if (LocalDateTimeToUtc(s.SetTimeRecord, utc_ns))
+        event.set_utc_ns = utc_ns + (CP().Monotonic() - s.PulseStartNs);
+    }
+    DecoderState.TimeSet = result == 0 ? 1 : 0;
+  }
+  if (DecoderEvents* events = CurrentDecoderEvents()) {
+    event.t = CP().Monotonic();
+    event.timeset = DecoderState.TimeSet;
+    events->OnApply(event);
+  }
+}
+
+// Follows the pending telegram's slot at the end of every pulse; drops the
+// telegram when a pulse comes where its slot has none.
+void FollowSlot(IOThreadPrivate& s, bool minute_mark) {
+  switch (s.slot) {
+    case Slot::AwaitMinuteMark:
+      if (minute_mark && s.PulseStartNs <= s.slot_deadline) {
+        s.slot = Slot::AwaitMark1;
+        s.mark0_start = s.PulseStartNs;
+      } else if (!minute_mark && s.leap_marks_allowed > 0) {
+        --s.leap_marks_allowed;  // the mark of second 59 before a leap second
+        s.slot_deadline += kNsPerSecond;
+      } else {
+        s.TelegramValid = false;
+      }
+      break;
+    case Slot::AwaitMark1: {
+      const MonoNs since_mark0 = s.PulseStartNs - s.mark0_start;
+      if (!minute_mark && since_mark0 >= kMark1Earliest && since_mark0 <= kMark1Latest)
+        s.slot = Slot::Mark1;
+      else
+        s.TelegramValid = false;
+      break;
+    }
+    case Slot::Mark1:
+      s.TelegramValid = false;  // not reached: the apply ends the slot
+      break;
+  }
+}
+
+void ReportMinute(bool accepted) {
+  if (DecoderEvents* events = CurrentDecoderEvents()) {
+    MinuteEvent e;
+    e.t = CP().Monotonic();
+    e.accepted = accepted;
+    e.minute = DecoderState.Minute;
+    e.hour = DecoderState.Hour;
+    e.day = DecoderState.Day;
+    e.month = DecoderState.Month;
+    e.year = DecoderState.Year;
+    events->OnMinute(e);
+  }
+}
+
+}  // namespace
+
+uint32_t TimeHundredths() {
+  return static_cast<uint32_t>(CP().Monotonic() / (10 * kNsPerMs));
+}
+
+void IOThreadProc(uintptr_t /*arg*/) {
+  IOThreadPrivate s;
+  s.PulseStart = TimeHundredths();
+  s.TelegramValid = false;
+  for (;;) {
+    s.Synced = false;
+    DecoderState.SyncState = 1;
+    do {
+      WaitLevelHigh();
+      if (CP().IsShutDown()) return;
+      s.PrevPulseStart = s.PulseStart;
+      s.PulseStartNs = CP().Monotonic();
+      s.PulseStart = static_cast<uint32_t>(s.PulseStartNs / (10 * kNsPerMs));
+      if (Settings.BeepSecond != 0) Beep(2000, 20);
+
+      WaitLevelLow();
+      if (CP().IsShutDown()) return;
+      s.PulseEnd = TimeHundredths();
+      s.PulseLength = s.PulseEnd - s.PulseStart;
+      s.PulsePeriod = s.PulseStart - s.PrevPulseStart;
+
+      const bool minute_mark = s.PulsePeriod > Settings.SyncLen;
+      if (minute_mark) {
+        s.Synced = true;
+        DecoderState.SyncState = 2;
+        DecoderState.BitIndex = 0;
+        if (Settings.BeepSync != 0) {
+          Beep(500, 30);
+          Beep(1000, 30);
+          Beep(2000, 30);
+        }
+      }
+
+      if (s.TelegramValid) FollowSlot(s, minute_mark);
+      if (s.TelegramValid && DecoderState.BitIndex == 1) {
+        ApplyTelegram(s);
+        s.TelegramValid = false;
+      }
+
+      if (s.Synced) {
+        const uint16_t index = DecoderState.BitIndex;
+        DecoderState.Bits[index] = s.PulseLength > Settings.BitLen ? 1 : 0;
+        DecoderState.BitIndex.Publish(static_cast<uint16_t>(index + 1));
+      }
+    } while (!(s.Synced && DecoderState.BitIndex >= 59));
+
+    s.TelegramValid = DecodeTelegram();
+    ReportMinute(s.TelegramValid);
+    if (s.TelegramValid) {
+      s.slot = Slot::AwaitMinuteMark;
+      s.slot_deadline = s.PulseStartNs + kMinuteMarkLatest;
+      s.leap_marks_allowed = DecoderState.Bits[19] != 0 ? 1 : 0;
+      s.summertime = DecoderState.Bits[17] != 0 ? 1 : 0;
+    }
+    if (DecoderState.IOThreadRun == 0) return;
+  }
+}
+
+ThreadId StartThread(void (*entry)(uintptr_t), void* /*stack_area*/, uint32_t stack_size,
+                     uintptr_t arg, uint32_t flags) {
+  ThreadId tid = -1;
+  if (CP().CreateThread(&tid, entry, arg, flags, stack_size) != 0) return -1;
+  return tid;
+}
+
+}  // namespace tempul
