@@ -1,6 +1,31 @@
+// TEMPUL: keeps the PC's clock right by decoding the DCF77 time signal.
 #include <cstdio>
+#include <cstdlib>
 
-int main() {
-  std::fputs("tempul: the program is being built; nothing runs yet.\n", stderr);
-  return 1;
+#include "app/Headless.h"
+#include "app/Options.h"
+
+#ifndef TEMPUL_VERSION
+#define TEMPUL_VERSION "0"
+#endif
+
+int main(int argc, char** argv) {
+  const tempul::ParsedOptions parsed = tempul::ParseOptions(argc, argv);
+  if (!parsed.ok()) return tempul::ReportUsageError(parsed.error);
+  const tempul::Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(tempul::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("tempul %s\n", TEMPUL_VERSION);
+    return 0;
+  }
+  if (!options.headless) {
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    std::fputs(display ? "tempul: the window is not built yet; running headless\n"
+                       : "tempul: no display can be opened; running headless\n",
+               stderr);
+  }
+  return tempul::RunHeadless(options);
 }

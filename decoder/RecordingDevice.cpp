@@ -1,0 +1,34 @@
+#include "decoder/RecordingDevice.h"
+
+#include "decoder/ControlProgram.h"
+
+namespace tempul {
+
+RecordingDevice::RecordingDevice(std::shared_ptr<PortDevice> inner, uint16_t inner_offset,
+                                 SignalRecorder& recorder)
+    : inner_(std::move(inner)), inner_offset_(inner_offset), recorder_(recorder) {}
+
+uint8_t RecordingDevice::Read(uint16_t /*offset*/) {
+  const uint8_t byte = inner_ ? inner_->Read(inner_offset_) : 0xFF;
+  std::lock_guard lock(mutex_);
+  recorder_.Record(CP().Monotonic(), byte);
+  return byte;
+}
+
+void RecordingDevice::Write(uint16_t /*offset*/, uint8_t value) {
+  if (inner_) inner_->Write(inner_offset_, value);
+}
+
+bool RecordingDevice::Wait(uint16_t offset, unsigned ms) {
+  return inner_ ? inner_->Wait(inner_offset_, ms) : PortDevice::Wait(offset, ms);
+}
+
+void AttachRecorder(uint16_t port, SignalRecorder& recorder) {
+  uint16_t offset = 0;
+  std::shared_ptr<PortDevice> inner = PortDeviceAt(port, &offset);
+  // The newest block wins, so the rest of the inner device's block stays
+  // where it was.
+  AttachPortDevice(port, 1, std::make_shared<RecordingDevice>(inner, offset, recorder));
+}
+
+}  // namespace tempul

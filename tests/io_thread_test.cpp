@@ -1,0 +1,391 @@
+// The I/O thread on the virtual time line: a scripted receiver signal is
+// played to IOThreadProc, run on the test's own thread until the signal ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "support/PulseScript.h"
+#include "support/TelegramBits.h"
+#include "decoder/DecoderEvents.h"
+#include "decoder/DecoderState.h"
+#include "decoder/IOThread.h"
+#include "decoder/LocalTime.h"
+#include "decoder/Ports.h"
+#include "decoder/VirtualControlProgram.h"
+#include "decoder/VirtualReceiver.h"
+#include "settings/Settings.h"
+
+namespace tempul {
+namespace {
+
+using test::MinuteFields;
+using test::Pulse;
+
+struct EventLog : DecoderEvents {
+  void OnMinute(const MinuteEvent& e) override { minutes.push_back(e); }
+  void OnApply(const ApplyEvent& e) override { applies.push_back(e); }
+  std::vector<MinuteEvent> minutes;
+  std::vector<ApplyEvent> applies;
+};
+
+// The UTC instant at which a telegram's minute begins, in German time.
+int64_t MinuteUtc(const MinuteFields& f) {
+  DateTime dt;
+  dt.year = static_cast<uint16_t>(f.year < 96 ? 2000 + f.year : 1900 + f.year);
+  dt.month = static_cast<uint8_t>(f.month);
+  dt.day = static_cast<uint8_t>(f.day);
+  dt.hours = static_cast<uint8_t>(f.hour);
+  dt.minutes = static_cast<uint8_t>(f.minute);
+  dt.summertime = f.summer_time ? 1 : 0;
+  int64_t utc = 0;
+  EXPECT_TRUE(LocalDateTimeToUtc(dt, utc));
+  return utc;
+}
+
+// A transmission: minute k begins (mark 0) at start_ms + 60 s * k and
+// carries the telegram of the minute after it, first + k. A loss of signal
+// moves every minute from some minute on later.
+struct Transmission {
+  Transmission(MinuteFields first, int minutes, int64_t start_ms = 2000) : start_ms(start_ms) {
+    MinuteFields f = first;
+    for (int k = 0; k < minutes; ++k) {
+      telegrams.push_back(f);
+      test::AppendMinute(pulses, MarkMs(k, 0), test::TelegramBits(f));
+      f = test::NextMinute(f);
+    }
+  }
+  int64_t MarkMs(int minute, int second) const {
+    return start_ms + 60'000 * minute + 1000 * second + (minute >= lost_from ? lost_ms : 0);
+  }
+  // The minute in which an instant lies.
+  int MinuteOf(int64_t ms) const {
+    int k = 0;
+    while (MarkMs(k + 1, 0) <= ms) ++k;
+    return k;
+  }
+  void RemoveMark(int k, int s) {
+    std::erase_if(pulses, [&](const Pulse& p) { return p.start_ms == MarkMs(k, s); });
+  }
+  void AddPulse(int64_t start_ms, int64_t length_ms) {
+    pulses.push_back({start_ms, length_ms});
+    std::sort(pulses.begin(), pulses.end(),
+              [](const Pulse& a, const Pulse& b) { return a.start_ms < b.start_ms; });
+  }
+  // No signal for ms before minute k.
+  void LoseSignal(int k, int64_t ms) {
+    for (Pulse& p : pulses)
+      if (p.start_ms >= MarkMs(k, 0)) p.start_ms += ms;
+    lost_from = k;
+    lost_ms = ms;
+  }
+
+  int64_t start_ms;
+  int lost_from = 1 << 30;
+  int64_t lost_ms = 0;
+  std::vector<MinuteFields> telegrams;
+  std::vector<Pulse> pulses;
+};
+
+class IOThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    SetDefaultSettings();
+    ResetDecoderState();
+    DecoderState.IOThreadRun = 1;
+    events.minutes.clear();
+    events.applies.clear();
+  }
+  void TearDown() override {
+    SetDecoderEvents(nullptr);
+    DetachAllPortDevices();
+    SetControlProgram(nullptr);
+  }
+
+  // Plays the pulses; the virtual system clock starts at clock_utc, which is
+  // deliberately wrong so that a set shows.
+  void Run(std::vector<Pulse> pulses, int fail_sets = 0) {
+    cp = std::make_unique<VirtualControlProgram>(1'700'000'000LL * kNsPerSecond);
+    cp->FailSetDateTime(fail_sets);
+    SetControlProgram(cp.get());
+    AttachPortDevice(Settings.IOPort, 1,
+                     std::make_shared<VirtualReceiver>(
+                         *cp, std::make_unique<test::PulseSignal>(std::move(pulses)), 0x00));
+    SetDecoderEvents(&events);
+    IOThreadProc(0);
+  }
+
+  // Every set put the clock exactly on the true time of the telegram's
+  // minute: second 1 began when mark 1 of that minute began.
+  void ExpectSetsExact(const Transmission& tx) {
+    for (const auto& set : cp->SetLog()) {
+      const int k = tx.MinuteOf(set.at / kNsPerMs);  // the minute of the apply
+      ASSERT_GE(k, 1);
+      const int64_t mark1 = tx.MarkMs(k, 1) * kNsPerMs;
+      const int64_t expected = MinuteUtc(tx.telegrams[k - 1]) + kNsPerSecond + (set.at - mark1);
+      EXPECT_EQ(set.utc_ns, expected) << "set in minute " << k;
+      EXPECT_EQ(set.result, 0);
+    }
+  }
+
+  // Minutes (transmission index of the telegram) whose telegram set the clock.
+  std::vector<int> SetMinutes(const Transmission& tx) {
+    std::vector<int> out;
+    for (const auto& set : cp->SetLog())
+      out.push_back(tx.MinuteOf(set.at / kNsPerMs) - 1);
+    return out;
+  }
+
+  std::unique_ptr<VirtualControlProgram> cp;
+  EventLog events;
+};
+
+const MinuteFields kTuesday = test::MinuteAt(2026, 12, 22, 14, 35);
+
+TEST_F(IOThreadTest, ThresholdsOfMinuteMarkAndBit) {
+  // One pulse after the thread's start: its period is measured from the
+  // start. Longer than SyncLen makes it a minute mark; longer than BitLen a 1.
+  struct Case {
+    int64_t start_ms, length_ms;
+    bool minute_mark;
+    int bit;
+  } cases[] = {
+      {1700, 100, false, 0},  // period 170: not a minute mark
+      {1710, 150, true, 0},   // period 171; length 15: a 0 bit
+      {1710, 160, true, 1},   // length 16: a 1 bit
+      {5000, 200, true, 1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Run({{c.start_ms, c.length_ms}});
+    SCOPED_TRACE(c.start_ms);
+    EXPECT_EQ(DecoderState.SyncState, c.minute_mark ? 2 : 1);
+    EXPECT_EQ(DecoderState.BitIndex, c.minute_mark ? 1 : 0);
+    if (c.minute_mark) {
+      EXPECT_EQ(DecoderState.Bits[0], c.bit);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(IOThreadTest, FirstSetAtMarkOneAfterTheFirstCompleteMinute) {
+  Transmission tx(kTuesday, 3);
+  tx.pulses.push_back({tx.MarkMs(3, 0), 100});  // marks 0 and 1 of the minute after
+  tx.pulses.push_back({tx.MarkMs(3, 1), 200});
+  Run(tx.pulses);
+
+  ASSERT_EQ(events.minutes.size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_TRUE(events.minutes[k].accepted);
+    EXPECT_EQ(events.minutes[k].minute, tx.telegrams[k].minute);
+    const int64_t mark58_ms = test::TelegramBits(tx.telegrams[k])[58] ? 200 : 100;
+    EXPECT_EQ(events.minutes[k].t, (tx.MarkMs(k, 58) + mark58_ms) * kNsPerMs)
+        << "decoded at the end of mark 58";
+  }
+  EXPECT_EQ(SetMinutes(tx), (std::vector<int>{0, 1, 2}));
+  ExpectSetsExact(tx);
+  ASSERT_EQ(events.applies.size(), 3u);
+  EXPECT_TRUE(events.applies[0].plausible);
+  EXPECT_EQ(events.applies[0].result, 0);
+  EXPECT_EQ(DecoderState.TimeSet, 1);
+  // The virtual clock now shows the true time.
+  EXPECT_EQ(cp->SetLog().back().utc_ns, *events.applies.back().set_utc_ns);
+}
+
+TEST_F(IOThreadTest, DoubleCheckSetsOneMinuteLater) {
+  Settings.DoubleCheck = 1;
+  Transmission tx(kTuesday, 3);
+  tx.pulses.push_back({tx.MarkMs(3, 0), 100});
+  tx.pulses.push_back({tx.MarkMs(3, 1), 100});
+  Run(tx.pulses);
+  ASSERT_EQ(events.applies.size(), 3u);
+  EXPECT_FALSE(events.applies[0].plausible);  // the first telegram never is
+  EXPECT_FALSE(events.applies[0].set_utc_ns.has_value());
+  EXPECT_EQ(events.applies[0].timeset, 0);
+  EXPECT_EQ(SetMinutes(tx), (std::vector<int>{1, 2}));
+  ExpectSetsExact(tx);
+}
+
+TEST_F(IOThreadTest, SetSysTimeOffNeverTouchesTheClock) {
+  Settings.SetSysTime = 0;
+  Transmission tx(kTuesday, 2);
+  Run(tx.pulses);
+  EXPECT_TRUE(cp->SetLog().empty());
+  ASSERT_EQ(events.applies.size(), 1u);
+  EXPECT_EQ(events.applies[0].timeset, 1);
+  EXPECT_FALSE(events.applies[0].result.has_value());
+  EXPECT_EQ(DecoderState.TimeSet, 1);
+}
+
+TEST_F(IOThreadTest, RefusedSetClearsTimeSet) {
+  Transmission tx(kTuesday, 2);
+  Run(tx.pulses, 5);
+  ASSERT_EQ(events.applies.size(), 1u);
+  EXPECT_EQ(events.applies[0].result, 5);
+  EXPECT_EQ(events.applies[0].timeset, 0);
+  EXPECT_EQ(DecoderState.TimeSet, 0);
+}
+
+TEST_F(IOThreadTest, TheClickSounds) {
+  Transmission tx(kTuesday, 1);
+  Run(tx.pulses);
+  const auto beeps = cp->BeepLog();
+  // 59 second clicks, and the sync clicks once at the minute mark.
+  ASSERT_EQ(beeps.size(), 59u + 3u);
+  EXPECT_EQ(beeps[0].at, tx.MarkMs(0, 0) * kNsPerMs);
+  EXPECT_EQ(beeps[0].hz, 2000u);
+  EXPECT_EQ(beeps[0].ms, 20u);
+  EXPECT_EQ(beeps[1].hz, 500u);
+  EXPECT_EQ(beeps[2].hz, 1000u);
+  EXPECT_EQ(beeps[3].hz, 2000u);
+  EXPECT_EQ(beeps[3].ms, 30u);
+
+  TearDown();
+  SetUp();
+  Settings.BeepSecond = 0;
+  Settings.BeepSync = 0;
+  Run(tx.pulses);
+  EXPECT_TRUE(cp->BeepLog().empty());
+}
+
+TEST_F(IOThreadTest, HourOffsetCarriesIntoDayMonthAndYear) {
+  struct Case {
+    MinuteFields telegram;
+    int delta;
+    int year, month, day, hour;
+  } cases[] = {
+      {test::MinuteAt(2026, 12, 31, 23, 30), 1, 2027, 1, 1, 0},
+      {test::MinuteAt(2027, 1, 1, 0, 30), -1, 2026, 12, 31, 23},
+      {test::MinuteAt(2027, 2, 28, 23, 30), 1, 2027, 3, 1, 0},
+      {test::MinuteAt(2028, 2, 28, 23, 30), 1, 2028, 2, 29, 0},
+      {test::MinuteAt(2028, 3, 1, 0, 30), -1, 2028, 2, 29, 23},
+      {test::MinuteAt(2026, 6, 30, 22, 30, true), 2, 2026, 7, 1, 0},
+      {test::MinuteAt(2026, 12, 22, 14, 35), -12, 2026, 12, 22, 2},
+      {test::MinuteAt(1996, 1, 5, 7, 5), 0, 1996, 1, 5, 7},  // year 96 is 1996
+      {test::MinuteAt(2095, 1, 5, 7, 5), 0, 2095, 1, 5, 7},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings.DeltaTime = c.delta;
+    Transmission tx(c.telegram, 1);
+    tx.pulses.push_back({tx.MarkMs(1, 0), 100});
+    tx.pulses.push_back({tx.MarkMs(1, 1), 100});
+    Run(tx.pulses);
+    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.delta);
+    ASSERT_EQ(cp->SetLog().size(), 1u);
+    const DateTime dt = cp->SetLog()[0].dt;
+    EXPECT_EQ(dt.year, c.year);
+    EXPECT_EQ(dt.month, c.month);
+    EXPECT_EQ(dt.day, c.day);
+    EXPECT_EQ(dt.hours, c.hour);
+    EXPECT_EQ(dt.minutes, c.telegram.minute);
+    EXPECT_EQ(dt.seconds, 1);
+    EXPECT_EQ(dt.hundredths, 0);
+    EXPECT_EQ(cp->SetLog()[0].result, 0);
+    // The history keeps the transmitted day.
+    EXPECT_EQ(DecoderState.CurrentTelegram.Get().Day, c.telegram.day);
+    TearDown();
+  }
+}
+
+// Faults of reception. In every case each set that does happen puts the
+// clock on the exact true time; the cases differ in which telegrams do.
+TEST_F(IOThreadTest, FaultsNeverSetTheClockWrong) {
+  struct Case {
+    const char* name;
+    void (*fault)(Transmission&);
+    std::vector<int> set_from;  // telegrams that set the clock
+    std::vector<bool> accepted;  // verdicts of the decoded minutes
+  } cases[] = {
+      {"clean", [](Transmission&) {}, {0, 1, 2}, {true, true, true, true}},
+      // A missing mark inside minute 1: its gap is taken as a minute mark,
+      // and the real one resets again before 59 bits: minute 1 is lost.
+      {"missing mark", [](Transmission& tx) { tx.RemoveMark(1, 30); }, {0, 2}, {true, true, true}},
+      // An extra short pulse shifts the bits: the minute fails its checks.
+      {"extra pulse", [](Transmission& tx) { tx.AddPulse(tx.MarkMs(1, 10) + 500, 30); },
+       {0, 2}, {true, false, true, true}},
+      // The telegram of minute 0 waits for mark 0 of minute 1...
+      {"mark 0 missing", [](Transmission& tx) { tx.RemoveMark(1, 0); }, {2}, {true, true, true}},
+      {"mark 1 missing", [](Transmission& tx) { tx.RemoveMark(1, 1); }, {2}, {true, true, true}},
+      {"pulse before mark 1", [](Transmission& tx) { tx.AddPulse(tx.MarkMs(1, 0) + 500, 30); },
+       {2}, {true, false, true, true}},
+      {"loss of signal", [](Transmission& tx) { tx.LoseSignal(1, 300'000); }, {1, 2},
+       {true, true, true, true}},
+      {"pulse in second 59", [](Transmission& tx) { tx.AddPulse(tx.MarkMs(0, 59) + 300, 30); },
+       {2}, {true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Transmission tx(kTuesday, 4);
+    c.fault(tx);
+    Run(tx.pulses);
+    SCOPED_TRACE(c.name);
+    std::vector<bool> accepted;
+    for (const auto& m : events.minutes) accepted.push_back(m.accepted);
+    EXPECT_EQ(accepted, c.accepted);
+    EXPECT_EQ(SetMinutes(tx), c.set_from);
+    ExpectSetsExact(tx);
+    TearDown();
+  }
+}
+
+TEST_F(IOThreadTest, LeapSecondIsHarmless) {
+  // The telegrams of the hour before a leap second announce it; the minute
+  // with the leap second has a mark in second 59, none in 60, and lasts 61 s.
+  MinuteFields f = test::MinuteAt(2027, 1, 1, 0, 59);
+  f.leap_second = true;
+  Transmission tx(f, 1);  // minute 0 (00:58) carries 00:59
+  MinuteFields next = test::NextMinute(f);  // 01:00, sent in the leap minute
+  test::AppendMinute(tx.pulses, tx.MarkMs(1, 0), test::TelegramBits(next));
+  tx.pulses.push_back({tx.MarkMs(1, 59), 100});
+  tx.telegrams.push_back(next);
+  const int64_t after = tx.MarkMs(2, 0) + 1000;  // a second later than 60 s
+  tx.pulses.push_back({after, 100});
+  tx.pulses.push_back({after + 1000, 100});
+  Run(tx.pulses);
+
+  ASSERT_EQ(events.minutes.size(), 2u);
+  EXPECT_TRUE(events.minutes[1].accepted);
+  const auto sets = cp->SetLog();
+  ASSERT_EQ(sets.size(), 2u);
+  // 01:00:01 began when mark 1 after the leap minute began.
+  EXPECT_EQ(sets[1].utc_ns, MinuteUtc(tx.telegrams[1]) + kNsPerSecond +
+                                (sets[1].at - (after + 1000) * kNsPerMs));
+}
+
+TEST_F(IOThreadTest, AllZeroMinuteIsRejected) {
+  std::vector<Pulse> pulses;
+  test::AppendMinute(pulses, 2000, {});
+  pulses.push_back({62'000, 100});
+  pulses.push_back({63'000, 100});
+  Run(pulses);
+  ASSERT_EQ(events.minutes.size(), 1u);
+  EXPECT_FALSE(events.minutes[0].accepted);
+  EXPECT_TRUE(events.applies.empty());
+  EXPECT_EQ(DecoderState.TimeSet, 0);
+}
+
+TEST_F(IOThreadTest, EndsAfterADecodedMinuteWhenToldTo) {
+  DecoderState.IOThreadRun = 0;
+  Transmission tx(kTuesday, 3);
+  Run(tx.pulses);
+  EXPECT_EQ(events.minutes.size(), 1u);
+  EXPECT_FALSE(cp->IsShutDown()) << "returned on its own, before the signal ran out";
+}
+
+TEST_F(IOThreadTest, TimeBaseIsTheMonotonicClock) {
+  // Setting the clock does not disturb the timing of the next marks: every
+  // minute after the first set decodes and sets again.
+  Transmission tx(kTuesday, 6);
+  Run(tx.pulses);
+  EXPECT_EQ(SetMinutes(tx), (std::vector<int>{0, 1, 2, 3, 4}));
+  ExpectSetsExact(tx);
+}
+
+}  // namespace
+}  // namespace tempul
