@@ -1,0 +1,140 @@
+#include "decoder/DecoderState.h"
+
+#include "settings/Settings.h"
+
+namespace tempul {
+
+DecoderStateRecord DecoderState;
+
+SharedTelegram& SharedTelegram::operator=(const Telegram& t) {
+  Minute = t.Minute;
+  Hour = t.Hour;
+  Day = t.Day;
+  Month = t.Month;
+  Year = t.Year;
+  return *this;
+}
+
+Telegram SharedTelegram::Get() const {
+  Telegram t;
+  t.Minute = Minute;
+  t.Hour = Hour;
+  t.Day = Day;
+  t.Month = Month;
+  t.Year = Year;
+  return t;
+}
+
+void ResetDecoderState() {
+  DecoderState.SyncState = 0;
+  DecoderState.BitIndex = 0;
+  for (auto& bit : DecoderState.Bits) bit = 0;
+  DecoderState.Minute = 0;
+  DecoderState.Hour = 0;
+  DecoderState.Day = 0;
+  DecoderState.Month = 0;
+  DecoderState.Year = 0;
+  DecoderState.CurrentTelegram = Telegram{};
+  DecoderState.PreviousTelegram = Telegram{};
+  DecoderState.TimeSet = 0;
+  DecoderState.IOThreadRun = 0;
+}
+
+uint16_t DecodeBcd(uint16_t first, uint16_t count) {
+  static constexpr uint16_t kWeights[] = {1, 2, 4, 8, 10, 20, 40, 80};
+  uint16_t sum = 0;
+  for (uint16_t k = 0; k < count && k < 8; ++k) {
+    const unsigned index = unsigned{first} + k;
+    if (index >= kBitCount) break;
+    sum = static_cast<uint16_t>(sum + kWeights[k] * DecoderState.Bits[index]);
+  }
+  return sum;
+}
+
+namespace {
+
+int Bit(int index) { return DecoderState.Bits[index] != 0 ? 1 : 0; }
+
+// Plain binary value of count bits from first on, lowest bit first.
+int Binary(int first, int count) {
+  int value = 0;
+  for (int k = 0; k < count; ++k) value |= Bit(first + k) << k;
+  return value;
+}
+
+// Number of 1 bits among entries first to last, modulo 2.
+int Parity(int first, int last) {
+  int ones = 0;
+  for (int i = first; i <= last; ++i) ones += Bit(i);
+  return ones % 2;
+}
+
+// Whether the minute is one a transmitter can send: the constant bits are
+// right, exactly one of the two time-zone bits is set, every BCD digit is a
+// decimal digit and every field lies within its range. Spikes between the
+// marks can make minutes with even parity that fail here.
+bool IsTransmittableMinute() {
+  if (Bit(0) != 0 || Bit(20) != 1) return false;
+  if (Bit(17) == Bit(18)) return false;
+
+  // The BCD digits (units and tens) of minute, hour, day, month and year.
+  struct Digit {
+    int first;
+    int count;
+  };
+  static constexpr Digit kDigits[] = {
+      {21, 4}, {25, 3},  // minute
+      {29, 4}, {33, 2},  // hour
+      {36, 4}, {40, 2},  // day
+      {45, 4}, {49, 1},  // month
+      {50, 4}, {54, 4},  // year
+  };
+  for (const Digit& d : kDigits)
+    if (Binary(d.first, d.count) > 9) return false;
+
+  const int minute = DecoderState.Minute;
+  const int hour = DecoderState.Hour;
+  const int day = DecoderState.Day;
+  const int weekday = Binary(42, 3);
+  const int month = DecoderState.Month;
+  return minute <= 59 && hour <= 23 && day >= 1 && day <= 31 && weekday >= 1 &&
+         month >= 1 && month <= 12;
+}
+
+}  // namespace
+
+bool DecodeTelegram() {
+  // Written whatever the verdict: they show what the minute carried.
+  DecoderState.Minute = DecodeBcd(21, 7);
+  DecoderState.Hour = DecodeBcd(29, 6);
+  DecoderState.Day = DecodeBcd(36, 6);
+  DecoderState.Month = DecodeBcd(45, 5);
+  DecoderState.Year = DecodeBcd(50, 8);
+
+  const int parity_errors = Parity(21, 28) + Parity(29, 35) + Parity(36, 58);
+  if (parity_errors == 0 && IsTransmittableMinute()) return true;
+  DecoderState.TimeSet = 0;
+  return false;
+}
+
+bool AcceptTelegram() {
+  const Telegram previous = DecoderState.CurrentTelegram.Get();
+  DecoderState.PreviousTelegram = previous;
+
+  Telegram current;
+  current.Minute = static_cast<uint8_t>(DecoderState.Minute & 0xFF);
+  current.Hour = static_cast<uint8_t>(DecoderState.Hour & 0xFF);
+  current.Day = static_cast<uint8_t>(DecoderState.Day & 0xFF);
+  current.Month = static_cast<uint8_t>(DecoderState.Month & 0xFF);
+  current.Year = DecoderState.Year;
+  DecoderState.CurrentTelegram = current;
+
+  if (Settings.DoubleCheck == 0) return true;
+  // The minute is compared without wrapping at 60: minute 0 of an hour never
+  // follows minute 59 here.
+  return int{previous.Minute} + 1 == int{current.Minute} && previous.Hour == current.Hour &&
+         previous.Day == current.Day && previous.Month == current.Month &&
+         previous.Year == current.Year;
+}
+
+}  // namespace tempul

@@ -1,0 +1,320 @@
+// Decoding one minute of bits into a telegram, and moving the telegram
+// history on with the optional plausibility check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "decoder/DecoderState.h"
+#include "settings/Settings.h"
+#include "support/TelegramBits.h"
+
+namespace tempul {
+namespace {
+
+using test::MinuteBits;
+using test::MinuteFields;
+using test::MinuteAt;
+using test::StoreBits;
+using test::TelegramBits;
+
+struct Decoded {
+  int minute, hour, day, month, year;
+};
+
+void PrintTo(const Decoded& d, std::ostream* os) {
+  *os << d.hour << ":" << d.minute << " " << d.day << "." << d.month << "." << d.year;
+}
+bool operator==(const Decoded& a, const Decoded& b) {
+  return a.minute == b.minute && a.hour == b.hour && a.day == b.day && a.month == b.month &&
+         a.year == b.year;
+}
+
+Decoded Fields() {
+  return {DecoderState.Minute, DecoderState.Hour, DecoderState.Day, DecoderState.Month,
+          DecoderState.Year};
+}
+
+MinuteFields Minute(int year, int month, int day, int hour, int minute) {
+  return MinuteAt(year, month, day, hour, minute);
+}
+
+class DecodingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetDecoderState();
+    SetDefaultSettings();
+  }
+  void TearDown() override { ResetDecoderState(); }
+
+  static bool Decode(const MinuteBits& bits) {
+    StoreBits(bits);
+    return DecodeTelegram();
+  }
+};
+
+TEST_F(DecodingTest, HelperBuildsTheWeekdayOfTheDate) {
+  EXPECT_EQ(Minute(2026, 12, 22, 14, 35).weekday, 2);  // Tuesday
+  EXPECT_EQ(Minute(1999, 12, 31, 23, 59).weekday, 5);  // Friday
+  EXPECT_EQ(Minute(2000, 1, 1, 0, 0).weekday, 6);      // Saturday
+  EXPECT_EQ(Minute(2027, 1, 3, 0, 0).weekday, 7);      // Sunday
+}
+
+TEST_F(DecodingTest, ValidMinutesAreAcceptedWithTheirFields) {
+  struct Case {
+    std::string name;
+    MinuteFields fields;
+    Decoded expected;
+  };
+  MinuteFields summer = Minute(2026, 7, 5, 9, 7);
+  summer.summer_time = true;
+  MinuteFields status = Minute(2026, 3, 29, 1, 59);
+  status.backup_antenna = true;
+  status.change_announced = true;
+  status.leap_second = true;
+  const Case cases[] = {
+      {"14:35 22.12.26", Minute(2026, 12, 22, 14, 35), {35, 14, 22, 12, 26}},
+      {"23:59 31.12.99", Minute(1999, 12, 31, 23, 59), {59, 23, 31, 12, 99}},
+      {"00:00 1.1.00", Minute(2000, 1, 1, 0, 0), {0, 0, 1, 1, 0}},
+      {"09:07 5.7.26 summer", summer, {7, 9, 5, 7, 26}},
+      {"status bits set", status, {59, 1, 29, 3, 26}},
+      {"largest digits 19:49 29.09.89", Minute(2089, 9, 29, 19, 49), {49, 19, 29, 9, 89}},
+      {"10:10 10.10.10", Minute(2010, 10, 10, 10, 10), {10, 10, 10, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int timeset : {0, 1}) {
+      DecoderState.TimeSet = timeset;
+      EXPECT_TRUE(Decode(TelegramBits(c.fields)));
+      EXPECT_EQ(Fields(), c.expected);
+      EXPECT_EQ(DecoderState.TimeSet, timeset) << "acceptance leaves TimeSet alone";
+    }
+  }
+}
+
+TEST_F(DecodingTest, OneWrongBitInAnyParityGroupRejectsTheMinute) {
+  const MinuteBits good = TelegramBits(Minute(2026, 12, 22, 14, 35));
+  for (int bit = 21; bit <= 58; ++bit) {
+    SCOPED_TRACE("bit " + std::to_string(bit));
+    MinuteBits bits = good;
+    bits[bit] ^= 1;
+    DecoderState.TimeSet = 1;
+    EXPECT_FALSE(Decode(bits));
+    EXPECT_EQ(DecoderState.TimeSet, 0);
+  }
+}
+
+TEST_F(DecodingTest, TwoWrongBitsInOneGroupPassUnlessTheyMakeAnImpossibleMinute) {
+  // 14:35 22.12.26: minute units 5 = bits 21 and 23, hour units 4 = bit 31,
+  // day units 2 = bit 37, month 12 = bits 46 and 49, year units 6 = bits
+  // 51 and 52.
+  struct Case {
+    std::string name;
+    std::vector<int> flips;
+    bool accepted;
+    Decoded expected;
+  };
+  const Case cases[] = {
+      {"minute units 5 -> 6", {21, 22}, true, {36, 14, 22, 12, 26}},
+      {"minute bit and its parity bit", {21, 28}, true, {34, 14, 22, 12, 26}},
+      {"minute tens 3 -> 0", {25, 26}, true, {5, 14, 22, 12, 26}},
+      {"hour units 4 -> 7", {29, 30}, true, {35, 17, 22, 12, 26}},
+      {"day and year in the date group", {36, 50}, true, {35, 14, 23, 12, 27}},
+      {"month 12 -> 3", {45, 49}, true, {35, 14, 22, 3, 26}},
+      {"three wrong bits: weekday 2 -> 1 and the parity bit", {42, 43, 58}, false, {35, 14, 22, 12, 26}},
+      {"weekday 2 -> 7, not checked against the date", {42, 44}, true, {35, 14, 22, 12, 26}},
+      {"minute units 5 -> 15", {22, 24}, false, {45, 14, 22, 12, 26}},
+      {"hour units 4 -> 13", {29, 32}, false, {35, 23, 22, 12, 26}},
+      {"day units 2 -> 11", {36, 39}, false, {35, 14, 31, 12, 26}},
+      {"month units 2 -> 11", {45, 48}, false, {35, 14, 22, 21, 26}},
+      {"year units 6 -> 15", {50, 53}, false, {35, 14, 22, 12, 35}},
+      {"minute tens 3 -> 7 and the parity bit", {27, 28}, false, {75, 14, 22, 12, 26}},
+  };
+  const MinuteBits good = TelegramBits(Minute(2026, 12, 22, 14, 35));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MinuteBits bits = good;
+    for (int bit : c.flips) bits[bit] ^= 1;
+    DecoderState.TimeSet = 1;
+    EXPECT_EQ(Decode(bits), c.accepted);
+    EXPECT_EQ(Fields(), c.expected);
+    EXPECT_EQ(DecoderState.TimeSet, c.accepted ? 1 : 0);
+  }
+}
+
+// Minutes with even parity that no transmitter sends: rejected, the fields
+// still hold what was decoded.
+TEST_F(DecodingTest, MinutesNoTransmitterSendsAreRejected) {
+  struct Case {
+    std::string name;
+    MinuteBits bits;
+    Decoded expected;
+  };
+  auto with = [](MinuteFields f, auto change) {
+    change(f);
+    return TelegramBits(f);
+  };
+  auto changed = [](MinuteFields f, auto change) {
+    MinuteBits bits = TelegramBits(f);
+    change(bits);
+    test::SetParityBits(bits);
+    return bits;
+  };
+  const MinuteFields base = Minute(2026, 12, 22, 14, 35);
+  const Case cases[] = {
+      {"all 59 bits 0", MinuteBits{}, {0, 0, 0, 0, 0}},
+      {"minute bits 21-24 all 1",
+       changed(Minute(2026, 12, 22, 14, 0), [](MinuteBits& b) { b[21] = b[22] = b[23] = b[24] = 1; }),
+       {15, 14, 22, 12, 26}},
+      {"bit 0 is 1", changed(base, [](MinuteBits& b) { b[0] = 1; }), {35, 14, 22, 12, 26}},
+      {"bit 20 is 0", changed(base, [](MinuteBits& b) { b[20] = 0; }), {35, 14, 22, 12, 26}},
+      {"bits 17 and 18 both 1", changed(base, [](MinuteBits& b) { b[17] = b[18] = 1; }),
+       {35, 14, 22, 12, 26}},
+      {"bits 17 and 18 both 0", changed(base, [](MinuteBits& b) { b[17] = b[18] = 0; }),
+       {35, 14, 22, 12, 26}},
+      {"weekday 0", with(base, [](MinuteFields& f) { f.weekday = 0; }), {35, 14, 22, 12, 26}},
+      {"month 13", with(base, [](MinuteFields& f) { f.month = 13; }), {35, 14, 22, 13, 26}},
+      {"month 0", with(base, [](MinuteFields& f) { f.month = 0; }), {35, 14, 22, 0, 26}},
+      {"day 0", with(base, [](MinuteFields& f) { f.day = 0; }), {35, 14, 0, 12, 26}},
+      {"day 32", with(base, [](MinuteFields& f) { f.day = 32; }), {35, 14, 32, 12, 26}},
+      {"hour 24", with(base, [](MinuteFields& f) { f.hour = 24; }), {35, 24, 22, 12, 26}},
+      {"minute 60", with(base, [](MinuteFields& f) { f.minute = 60; }), {60, 14, 22, 12, 26}},
+      {"hour units 12", changed(Minute(2026, 12, 22, 0, 35), [](MinuteBits& b) { b[31] = b[32] = 1; }),
+       {35, 12, 22, 12, 26}},
+      {"day units 10", changed(Minute(2026, 12, 0, 14, 35), [](MinuteBits& b) { b[37] = b[39] = 1; }),
+       {35, 14, 10, 12, 26}},
+      {"month units 10", changed(Minute(2026, 0, 22, 14, 35), [](MinuteBits& b) { b[46] = b[48] = 1; }),
+       {35, 14, 22, 10, 26}},
+      {"year units 10", changed(Minute(2020, 12, 22, 14, 35), [](MinuteBits& b) { b[51] = b[53] = 1; }),
+       {35, 14, 22, 12, 30}},
+      {"year tens 15",
+       changed(Minute(2006, 12, 22, 14, 35), [](MinuteBits& b) { b[54] = b[55] = b[56] = b[57] = 1; }),
+       {35, 14, 22, 12, 156}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecoderState.TimeSet = 1;
+    EXPECT_FALSE(Decode(c.bits));
+    EXPECT_EQ(Fields(), c.expected);
+    EXPECT_EQ(DecoderState.TimeSet, 0);
+  }
+}
+
+TEST_F(DecodingTest, DecodingLeavesTheTelegramHistoryAlone) {
+  ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 35))));
+  AcceptTelegram();
+  const Telegram current = DecoderState.CurrentTelegram.Get();
+  const Telegram previous = DecoderState.PreviousTelegram.Get();
+  EXPECT_FALSE(Decode(MinuteBits{}));
+  EXPECT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 36))));
+  EXPECT_EQ(DecoderState.CurrentTelegram.Get(), current);
+  EXPECT_EQ(DecoderState.PreviousTelegram.Get(), previous);
+}
+
+TEST_F(DecodingTest, DecodeBcdWeighsTheBitsInOrder) {
+  static constexpr uint16_t kWeights[] = {1, 2, 4, 8, 10, 20, 40, 80};
+  for (int k = 0; k < 8; ++k) {
+    ResetDecoderState();
+    DecoderState.Bits[50 + k] = 1;
+    EXPECT_EQ(DecodeBcd(50, 8), kWeights[k]) << "bit " << k;
+    EXPECT_EQ(DecodeBcd(50, static_cast<uint16_t>(k)), 0) << "bit " << k << " outside the count";
+  }
+  for (auto& bit : DecoderState.Bits) bit = 1;
+  EXPECT_EQ(DecodeBcd(21, 7), 85);   // minute
+  EXPECT_EQ(DecodeBcd(29, 6), 45);   // hour
+  EXPECT_EQ(DecodeBcd(36, 6), 45);   // day
+  EXPECT_EQ(DecodeBcd(45, 5), 25);   // month
+  EXPECT_EQ(DecodeBcd(50, 8), 165);  // year
+  EXPECT_EQ(DecodeBcd(0, 1), 1);
+}
+
+// A run of decoded minutes through the history, with and without the
+// plausibility check.
+TEST_F(DecodingTest, AcceptTelegramJudgesEachTelegramAgainstThePreviousOne) {
+  struct Step {
+    MinuteFields fields;
+    bool plausible;  // with the check on
+  };
+  const Step steps[] = {
+      {Minute(2026, 12, 22, 14, 35), false},  // first after start: previous is all zero
+      {Minute(2026, 12, 22, 14, 36), true},
+      {Minute(2026, 12, 22, 14, 38), false},  // a minute was missed
+      {Minute(2026, 12, 22, 14, 39), true},
+      {Minute(2026, 12, 22, 14, 39), false},  // the same minute again
+      {Minute(2026, 12, 22, 14, 59), false},
+      {Minute(2026, 12, 22, 14, 0), false},  // the minute alone: 59 + 1 is not 0
+      {Minute(2026, 12, 22, 14, 59), false},
+      {Minute(2026, 12, 22, 15, 0), false},  // minute 0 of the next hour
+      {Minute(2026, 12, 22, 15, 1), true},
+      {Minute(2026, 12, 23, 15, 2), false},  // other day
+      {Minute(2026, 11, 23, 15, 3), false},  // other month
+      {Minute(2027, 11, 23, 15, 4), false},  // other year
+      {Minute(2027, 11, 23, 16, 5), false},  // other hour
+      {Minute(2027, 11, 23, 16, 6), true},
+  };
+  for (int check : {0, 1, -1}) {
+    SCOPED_TRACE("DoubleCheck " + std::to_string(check));
+    ResetDecoderState();
+    Settings.DoubleCheck = check;
+    Telegram before;  // all zero at start
+    for (const Step& s : steps) {
+      SCOPED_TRACE(std::to_string(s.fields.hour) + ":" + std::to_string(s.fields.minute));
+      ASSERT_TRUE(Decode(TelegramBits(s.fields)));
+      EXPECT_EQ(AcceptTelegram(), check == 0 ? true : s.plausible);
+      const Telegram expected{static_cast<uint8_t>(s.fields.minute),
+                              static_cast<uint8_t>(s.fields.hour),
+                              static_cast<uint8_t>(s.fields.day),
+                              static_cast<uint8_t>(s.fields.month),
+                              static_cast<uint16_t>(s.fields.year)};
+      EXPECT_EQ(DecoderState.CurrentTelegram.Get(), expected);
+      EXPECT_EQ(DecoderState.PreviousTelegram.Get(), before) << "history moves on";
+      before = expected;
+    }
+  }
+}
+
+TEST_F(DecodingTest, DoubleCheckIsReadAtEachTelegram) {
+  ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 35))));
+  Settings.DoubleCheck = 1;
+  EXPECT_FALSE(AcceptTelegram());
+  ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 50))));
+  Settings.DoubleCheck = 0;
+  EXPECT_TRUE(AcceptTelegram());
+  ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 52))));
+  Settings.DoubleCheck = 1;
+  EXPECT_FALSE(AcceptTelegram());
+  ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 53))));
+  EXPECT_TRUE(AcceptTelegram());
+}
+
+TEST_F(DecodingTest, TheTelegramKeepsTheLowByteOfEachFieldAndTheWholeYear) {
+  DecoderState.Minute = 0x123;
+  DecoderState.Hour = 0x217;
+  DecoderState.Day = 0x10F;
+  DecoderState.Month = 0x30C;
+  DecoderState.Year = 0x1A5;
+  AcceptTelegram();
+  EXPECT_EQ(DecoderState.CurrentTelegram.Get(), (Telegram{0x23, 0x17, 0x0F, 0x0C, 0x1A5}));
+}
+
+TEST_F(DecodingTest, ResetClearsEveryField) {
+  ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 35))));
+  AcceptTelegram();
+  AcceptTelegram();
+  DecoderState.SyncState = 2;
+  DecoderState.BitIndex = 59;
+  DecoderState.TimeSet = 1;
+  DecoderState.IOThreadRun = 1;
+  ResetDecoderState();
+  EXPECT_EQ(DecoderState.SyncState, 0);
+  EXPECT_EQ(DecoderState.BitIndex, 0);
+  for (const auto& bit : DecoderState.Bits) EXPECT_EQ(bit, 0);
+  EXPECT_EQ(Fields(), (Decoded{0, 0, 0, 0, 0}));
+  EXPECT_EQ(DecoderState.CurrentTelegram.Get(), Telegram{});
+  EXPECT_EQ(DecoderState.PreviousTelegram.Get(), Telegram{});
+  EXPECT_EQ(DecoderState.TimeSet, 0);
+  EXPECT_EQ(DecoderState.IOThreadRun, 0);
+}
+
+}  // namespace
+}  // namespace tempul
