@@ -1,0 +1,75 @@
+#include "app/EventsJson.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "decoder/IsoTime.h"
+
+namespace tempul {
+
+namespace {
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+}  // namespace
+
+std::string FormatSeconds(MonoNs t) {
+  MonoNs ms = t / kNsPerMs;
+  if (t % kNsPerMs != 0 && t < 0) --ms;
+  const bool negative = ms < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(ms) : static_cast<uint64_t>(ms);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%s%llu.%03llu", negative ? "-" : "",
+                static_cast<unsigned long long>(magnitude / 1000),
+                static_cast<unsigned long long>(magnitude % 1000));
+  return buf;
+}
+
+std::string MinuteEventJson(const MinuteEvent& e) {
+  char buf[192];
+  std::snprintf(buf, sizeof buf,
+                "{\"event\":\"minute\",\"t\":%s,\"accepted\":%s,\"minute\":%u,\"hour\":%u,"
+                "\"day\":%u,\"month\":%u,\"year\":%u}",
+                FormatSeconds(e.t).c_str(), Bool(e.accepted), unsigned{e.minute},
+                unsigned{e.hour}, unsigned{e.day}, unsigned{e.month}, unsigned{e.year});
+  return buf;
+}
+
+std::string ApplyEventJson(const ApplyEvent& e) {
+  std::string line = "{\"event\":\"apply\",\"t\":" + FormatSeconds(e.t) +
+                     ",\"plausible\":" + Bool(e.plausible);
+  if (e.set_utc_ns) line += ",\"set\":\"" + FormatIsoTime(*e.set_utc_ns) + "\"";
+  if (e.result) line += ",\"result\":" + std::to_string(*e.result);
+  line += ",\"timeset\":" + std::to_string(e.timeset) + "}";
+  return line;
+}
+
+JsonEventWriter::JsonEventWriter(std::FILE* out, bool owned) : out_(out), owned_(owned) {}
+
+JsonEventWriter::~JsonEventWriter() {
+  if (owned_) std::fclose(out_);
+}
+
+void JsonEventWriter::WriteLine(const std::string& line) {
+  // One write per line, so that a reader never sees half an object.
+  std::string whole = line;
+  whole += '\n';
+  std::fwrite(whole.data(), 1, whole.size(), out_);
+  std::fflush(out_);
+}
+
+void JsonEventWriter::OnMinute(const MinuteEvent& e) { WriteLine(MinuteEventJson(e)); }
+void JsonEventWriter::OnApply(const ApplyEvent& e) { WriteLine(ApplyEventJson(e)); }
+
+std::unique_ptr<JsonEventWriter> OpenJsonEventWriter(const std::string& path,
+                                                     std::string& error) {
+  if (path == "-") return std::make_unique<JsonEventWriter>(stdout, false);
+  std::FILE* f = std::fopen(path.c_str(), "we");
+  if (!f) {
+    error = "cannot open events file '" + path + "': " + std::strerror(errno);
+    return nullptr;
+  }
+  return std::make_unique<JsonEventWriter>(f, true);
+}
+
+}  // namespace tempul

@@ -1,0 +1,235 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "decoder/IsoTime.h"
+
+namespace tempul {
+
+namespace {
+
+enum class Arg { None, Required, Optional };
+
+struct OptionSpec {
+  std::string_view name;
+  Arg arg;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"simulate", Arg::Optional}, {"noise", Arg::Required},  {"replay", Arg::Required},
+    {"record", Arg::Required},   {"speed", Arg::Required},  {"device", Arg::Required},
+    {"headless", Arg::None},     {"events", Arg::Required}, {"help", Arg::None},
+    {"version", Arg::None},
+};
+
+std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+
+std::string BadValue(std::string_view name, std::string_view value) {
+  return "invalid value " + Quoted(value) + " for --" + std::string(name);
+}
+
+// A positive decimal number: digits with at most one decimal point.
+bool ParseSpeed(std::string_view text, double& speed) {
+  bool digit = false, point = false;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digit) return false;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v,
+                                         std::chars_format::fixed);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  if (!std::isfinite(v) || v <= 0) return false;
+  speed = v;
+  return true;
+}
+
+// ADDR=DEV with ADDR of 1 to 4 hexadecimal digits and DEV not empty.
+bool ParseDevice(std::string_view text, DeviceOption& device) {
+  const size_t eq = text.find('=');
+  if (eq == std::string_view::npos || eq == 0 || eq > 4 || eq + 1 == text.size()) return false;
+  unsigned address = 0;
+  for (size_t i = 0; i < eq; ++i) {
+    const char c = text[i];
+    unsigned d;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      d = static_cast<unsigned>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      d = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    address = address * 16 + d;
+  }
+  device.address = static_cast<uint16_t>(address);
+  device.device = std::string(text.substr(eq + 1));
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// Takes the value of one option into the record; returns an error or "".
+std::string Apply(Options& o, bool& speed_given, std::string_view name,
+                  const std::optional<std::string_view>& value) {
+  if (name == "simulate") {
+    o.simulate = true;
+    o.simulate_start_utc_ns.reset();
+    if (value) {
+      int64_t t = 0;
+      if (!ParseIsoTime(*value, t))
+        return "invalid time " + Quoted(*value) +
+               " for --simulate (expected e.g. 2026-12-22T14:34:30+01:00)";
+      o.simulate_start_utc_ns = t;
+    }
+  } else if (name == "noise") {
+    if (value->empty()) return BadValue(name, *value);
+    o.noise = std::string(*value);
+  } else if (name == "replay") {
+    if (value->empty()) return BadValue(name, *value);
+    o.replay_file = std::string(*value);
+  } else if (name == "record") {
+    if (value->empty()) return BadValue(name, *value);
+    o.record_file = std::string(*value);
+  } else if (name == "speed") {
+    speed_given = true;
+    if (*value == "max") {
+      o.speed_max = true;
+      o.speed = 1.0;
+    } else if (ParseSpeed(*value, o.speed)) {
+      o.speed_max = false;
+    } else {
+      return BadValue(name, *value) + " (expected a positive number or 'max')";
+    }
+  } else if (name == "device") {
+    DeviceOption d;
+    if (!ParseDevice(*value, d))
+      return BadValue(name, *value) + " (expected ADDR=DEVICE, ADDR in hexadecimal)";
+    for (const DeviceOption& other : o.devices) {
+      if (other.address == d.address) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%X", d.address);
+        return "port address " + std::string(hex) + " is given to --device twice";
+      }
+    }
+    o.devices.push_back(std::move(d));
+  } else if (name == "headless") {
+    o.headless = true;
+  } else if (name == "events") {
+    if (value->empty()) return BadValue(name, *value);
+    o.events_path = std::string(*value);
+  } else if (name == "help") {
+    o.help = true;
+  } else if (name == "version") {
+    o.version = true;
+  }
+  return "";
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(int argc, const char* const* argv) {
+  ParsedOptions r;
+  Options& o = r.options;
+  bool speed_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") {
+      if (i + 1 < argc) r.error = "unexpected argument " + Quoted(argv[i + 1]);
+      break;
+    }
+    if (arg.size() < 3 || arg.substr(0, 2) != "--") {
+      r.error = (arg.size() > 1 && arg[0] == '-' ? "unrecognized option "
+                                                 : "unexpected argument ") +
+                Quoted(arg);
+      return r;
+    }
+    const size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(2, eq == std::string_view::npos ? eq : eq - 2);
+    std::optional<std::string_view> value;
+    if (eq != std::string_view::npos) value = arg.substr(eq + 1);
+
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : kOptions)
+      if (s.name == name) spec = &s;
+    if (!spec) {
+      r.error = "unrecognized option " + Quoted("--" + std::string(name));
+      return r;
+    }
+    if (spec->arg == Arg::None && value) {
+      r.error = "option " + Quoted("--" + std::string(name)) + " doesn't allow an argument";
+      return r;
+    }
+    if (spec->arg == Arg::Required && !value) {
+      if (i + 1 >= argc) {
+        r.error = "option " + Quoted("--" + std::string(name)) + " requires an argument";
+        return r;
+      }
+      value = argv[++i];
+    }
+    // The time of --simulate may also follow as the next argument: there are
+    // no other arguments it could be.
+    if (spec->arg == Arg::Optional && !value && i + 1 < argc && argv[i + 1][0] != '-')
+      value = argv[++i];
+
+    r.error = Apply(o, speed_given, name, value);
+    if (!r.ok()) return r;
+    if (o.help || o.version) return r;
+  }
+  if (!r.ok()) return r;
+
+  if (o.simulate && o.replay_file)
+    r.error = "--simulate and --replay cannot be used together";
+  else if (speed_given && !o.simulate && !o.replay_file)
+    r.error = "--speed needs --simulate or --replay";
+  else if (o.noise && !o.simulate)
+    r.error = "--noise needs --simulate";
+  else if (o.record_file && o.replay_file && SameFile(*o.record_file, *o.replay_file))
+    r.error = "--record would overwrite the file that --replay reads";
+  return r;
+}
+
+std::string UsageText() {
+  return "Usage: tempul [OPTION]...\n"
+         "Keeps the clock right by decoding the DCF77 time signal from a receiver on a\n"
+         "port bit. Without options the program runs from TEMPUL.INI alone.\n"
+         "\n"
+         "  --simulate[=TIME]    a virtual receiver transmitting from TIME (ISO 8601,\n"
+         "                       e.g. 2026-12-22T14:34:30+01:00; default: now); the\n"
+         "                       system clock is virtual too\n"
+         "  --noise SPEC         disturb the simulated signal (with --simulate)\n"
+         "  --replay FILE        a recorded signal as the receiver; virtual clock\n"
+         "  --record FILE        write every change of the receiver's port byte to FILE\n"
+         "  --speed N|max        run the virtual time N times faster, or as fast as\n"
+         "                       possible (with --simulate or --replay)\n"
+         "  --device ADDR=DEV    attach a device to a port address (hexadecimal),\n"
+         "                       e.g. 3F8=/dev/ttyUSB0; may be repeated\n"
+         "  --headless           no windows: messages to standard error, the display's\n"
+         "                       lines to standard output\n"
+         "  --events PATH        one JSON line per decoded minute and clock setting to\n"
+         "                       PATH, or to standard output for '-'\n"
+         "  --help               show this help and exit\n"
+         "  --version            show the version and exit\n";
+}
+
+int ReportUsageError(const std::string& error, std::FILE* out) {
+  std::fprintf(out, "tempul: %s\nTry 'tempul --help'.\n", error.c_str());
+  return 2;
+}
+
+}  // namespace tempul

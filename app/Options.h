@@ -1,0 +1,57 @@
+// The command line. With no options the program runs as it always has, from
+// TEMPUL.INI alone; the options add the virtual receivers, recording, a
+// headless mode and the event stream.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tempul {
+
+// A device attached to a port address: --device 3F8=/dev/ttyUSB0.
+struct DeviceOption {
+  uint16_t address = 0;
+  std::string device;
+  bool operator==(const DeviceOption&) const = default;
+};
+
+struct Options {
+  bool simulate = false;                        // --simulate[=TIME]
+  std::optional<int64_t> simulate_start_utc_ns;  // TIME; absent: now
+  std::optional<std::string> noise;             // --noise SPEC, as written
+  std::optional<std::string> replay_file;       // --replay FILE
+  std::optional<std::string> record_file;       // --record FILE
+  // --speed N / --speed max: the virtual time runs speed times faster, or as
+  // fast as it can with speed_max. 1 when not given.
+  double speed = 1.0;
+  bool speed_max = false;
+  std::vector<DeviceOption> devices;  // --device ADDR=DEV, in the order given
+  bool headless = false;
+  std::optional<std::string> events_path;  // --events PATH; "-" for standard output
+  bool help = false;
+  bool version = false;
+  bool operator==(const Options&) const = default;
+};
+
+// The options, or the reason they cannot be used (error not empty).
+struct ParsedOptions {
+  Options options;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+// Reads argv[1] to argv[argc - 1]. --help and --version end the reading: what
+// follows them is not looked at.
+ParsedOptions ParseOptions(int argc, const char* const* argv);
+
+// The text --help prints.
+std::string UsageText();
+
+// Writes "tempul: <error>" and the hint to --help to out; returns the exit
+// status for a usage error, 2.
+int ReportUsageError(const std::string& error, std::FILE* out = stderr);
+
+}  // namespace tempul

@@ -1,0 +1,186 @@
+#include "app/EventsJson.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "support/TempDir.h"
+
+namespace tempul {
+namespace {
+
+constexpr int64_t kSec = 1'000'000'000;
+constexpr int64_t kMs = 1'000'000;
+
+// Local times in the events are written for this zone (the rules of
+// Europe/Berlin, spelled out so that no zone files are needed).
+class EventsJson : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+MinuteEvent Minute(MonoNs t, bool accepted) {
+  MinuteEvent e;
+  e.t = t;
+  e.accepted = accepted;
+  e.minute = 35;
+  e.hour = 14;
+  e.day = 22;
+  e.month = 12;
+  e.year = 26;
+  return e;
+}
+
+// 2026-12-22T13:36:01.112Z
+constexpr int64_t kSet = 1797946561 * kSec + 112 * kMs;
+
+ApplyEvent Apply(std::optional<int64_t> set, std::optional<int> result, bool plausible,
+                 int32_t timeset) {
+  ApplyEvent e;
+  e.t = 61'112'000'000;
+  e.plausible = plausible;
+  e.set_utc_ns = set;
+  e.result = result;
+  e.timeset = timeset;
+  return e;
+}
+
+TEST_F(EventsJson, MinuteLines) {
+  EXPECT_EQ(MinuteEventJson(Minute(59'212'000'000, true)),
+            R"({"event":"minute","t":59.212,"accepted":true,"minute":35,"hour":14,"day":22,"month":12,"year":26})");
+  MinuteEvent odd = Minute(0, false);
+  odd.minute = 165;  // as decoded, out of range
+  odd.year = 0;
+  EXPECT_EQ(MinuteEventJson(odd),
+            R"({"event":"minute","t":0.000,"accepted":false,"minute":165,"hour":14,"day":22,"month":12,"year":0})");
+}
+
+struct ApplyCase {
+  ApplyEvent event;
+  const char* line;
+};
+
+TEST_F(EventsJson, ApplyLines) {
+  const ApplyCase cases[] = {
+      {Apply(kSet, 0, true, 1),
+       R"({"event":"apply","t":61.112,"plausible":true,"set":"2026-12-22T14:36:01.112+01:00","result":0,"timeset":1})"},
+      // The set failed: its result is passed on.
+      {Apply(kSet, 1, true, 0),
+       R"({"event":"apply","t":61.112,"plausible":true,"set":"2026-12-22T14:36:01.112+01:00","result":1,"timeset":0})"},
+      // No valid local time: no "set", the refused result all the same.
+      {Apply(std::nullopt, 87, true, 0),
+       R"({"event":"apply","t":61.112,"plausible":true,"result":87,"timeset":0})"},
+      // No set attempted and no result.
+      {Apply(std::nullopt, std::nullopt, false, 0),
+       R"({"event":"apply","t":61.112,"plausible":false,"timeset":0})"},
+      {Apply(kSet + 999'999, -1, true, 1),
+       R"({"event":"apply","t":61.112,"plausible":true,"set":"2026-12-22T14:36:01.112+01:00","result":-1,"timeset":1})"},
+  };
+  for (const ApplyCase& c : cases) EXPECT_EQ(ApplyEventJson(c.event), c.line);
+}
+
+TEST_F(EventsJson, SecondsAreTruncatedIntegers) {
+  const struct {
+    MonoNs t;
+    const char* text;
+  } cases[] = {
+      {0, "0.000"},
+      {1, "0.000"},
+      {999'999, "0.000"},
+      {1'000'000, "0.001"},
+      {61'112'000'000, "61.112"},
+      {61'112'999'999, "61.112"},
+      {59'999'999'999, "59.999"},
+      {3'600'000'000'000, "3600.000"},
+      {INT64_MAX, "9223372036.854"},
+      {-1, "-0.001"},  // toward the past, like the clock times
+      {-1'000'000, "-0.001"},
+      {-1'500'000'000, "-1.500"},
+      {INT64_MIN, "-9223372036.855"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatSeconds(c.t), c.text) << c.t;
+}
+
+TEST_F(EventsJson, WriterWritesWholeLinesToTheFile) {
+  test::TempDir dir;
+  std::string error;
+  {
+    std::unique_ptr<JsonEventWriter> w = OpenJsonEventWriter("ev.json", error);
+    ASSERT_NE(w, nullptr) << error;
+    w->OnMinute(Minute(59'212'000'000, true));
+    // Flushed at once: a reader sees the line while the program runs.
+    EXPECT_EQ(dir.Read("ev.json"),
+              R"({"event":"minute","t":59.212,"accepted":true,"minute":35,"hour":14,"day":22,"month":12,"year":26})"
+              "\n");
+    w->OnApply(Apply(kSet, 0, true, 1));
+  }
+  EXPECT_EQ(dir.Read("ev.json"),
+            R"({"event":"minute","t":59.212,"accepted":true,"minute":35,"hour":14,"day":22,"month":12,"year":26})"
+            "\n"
+            R"({"event":"apply","t":61.112,"plausible":true,"set":"2026-12-22T14:36:01.112+01:00","result":0,"timeset":1})"
+            "\n");
+}
+
+TEST_F(EventsJson, OpeningTruncatesAnOldFile) {
+  test::TempDir dir;
+  dir.Write("ev.json", "old contents that are longer than one line\n");
+  std::string error;
+  auto w = OpenJsonEventWriter("ev.json", error);
+  ASSERT_NE(w, nullptr);
+  w->OnApply(Apply(std::nullopt, std::nullopt, false, 0));
+  EXPECT_EQ(dir.Read("ev.json"),
+            R"({"event":"apply","t":61.112,"plausible":false,"timeset":0})"
+            "\n");
+}
+
+TEST_F(EventsJson, UnopenableFileGivesAnError) {
+  test::TempDir dir;
+  std::string error;
+  EXPECT_EQ(OpenJsonEventWriter("no/such/dir/ev.json", error), nullptr);
+  EXPECT_EQ(error, "cannot open events file 'no/such/dir/ev.json': No such file or directory");
+}
+
+TEST_F(EventsJson, DashIsStandardOutput) {
+  std::string error;
+  testing::internal::CaptureStdout();
+  {
+    auto w = OpenJsonEventWriter("-", error);
+    ASSERT_NE(w, nullptr);
+    w->OnApply(Apply(std::nullopt, 0, false, 0));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            R"({"event":"apply","t":61.112,"plausible":false,"result":0,"timeset":0})"
+            "\n");
+}
+
+TEST_F(EventsJson, AStreamNotOwnedStaysOpen) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  ASSERT_NE(out, nullptr);
+  { JsonEventWriter w(out, false); }
+  EXPECT_GE(std::fputs("still open\n", out), 0);
+  std::fclose(out);
+  EXPECT_EQ(std::string(text, size), "still open\n");
+  std::free(text);
+}
+
+}  // namespace
+}  // namespace tempul

@@ -1,0 +1,245 @@
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace tempul {
+namespace {
+
+constexpr int64_t kSec = 1'000'000'000;
+
+ParsedOptions Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "tempul");
+  return ParseOptions(static_cast<int>(args.size()), args.data());
+}
+
+struct Accepted {
+  std::vector<const char*> args;
+  std::function<void(Options&)> expect;  // changes from the defaults
+};
+
+TEST(Options, AcceptedCommandLines) {
+  const Accepted cases[] = {
+      {{}, [](Options&) {}},
+      {{"--simulate"}, [](Options& o) { o.simulate = true; }},
+      {{"--simulate=2026-12-22T14:34:30+01:00"},
+       [](Options& o) {
+         o.simulate = true;
+         o.simulate_start_utc_ns = 1797946470 * kSec;
+       }},
+      {{"--simulate", "2026-12-22T13:34:30Z", "--headless"},
+       [](Options& o) {
+         o.simulate = true;
+         o.simulate_start_utc_ns = 1797946470 * kSec;
+         o.headless = true;
+       }},
+      {{"--simulate", "--headless"},
+       [](Options& o) {
+         o.simulate = true;
+         o.headless = true;
+       }},
+      {{"--simulate", "--noise", "drop=0.1,spike=2"},
+       [](Options& o) {
+         o.simulate = true;
+         o.noise = "drop=0.1,spike=2";
+       }},
+      {{"--noise=x", "--simulate"},
+       [](Options& o) {
+         o.simulate = true;
+         o.noise = "x";
+       }},
+      {{"--replay", "a.sig", "--speed", "max"},
+       [](Options& o) {
+         o.replay_file = "a.sig";
+         o.speed_max = true;
+       }},
+      {{"--replay=a.sig", "--speed=2.5"},
+       [](Options& o) {
+         o.replay_file = "a.sig";
+         o.speed = 2.5;
+       }},
+      {{"--simulate", "--speed", "0.25"},
+       [](Options& o) {
+         o.simulate = true;
+         o.speed = 0.25;
+       }},
+      {{"--simulate", "--speed", ".5"},
+       [](Options& o) {
+         o.simulate = true;
+         o.speed = 0.5;
+       }},
+      {{"--simulate", "--speed", "max", "--speed", "10"},  // the last one holds
+       [](Options& o) {
+         o.simulate = true;
+         o.speed = 10;
+       }},
+      {{"--simulate", "--record", "out.sig"},
+       [](Options& o) {
+         o.simulate = true;
+         o.record_file = "out.sig";
+       }},
+      {{"--record=out.sig"}, [](Options& o) { o.record_file = "out.sig"; }},
+      {{"--device", "3F8=/dev/ttyUSB0", "--device=201=gpio:gpiochip0:17", "--device", "a=x"},
+       [](Options& o) {
+         o.devices = {{0x3F8, "/dev/ttyUSB0"}, {0x201, "gpio:gpiochip0:17"}, {0xA, "x"}};
+       }},
+      {{"--device", "ffff=/dev/null"}, [](Options& o) { o.devices = {{0xFFFF, "/dev/null"}}; }},
+      {{"--events", "-"}, [](Options& o) { o.events_path = "-"; }},
+      {{"--events=ev.json", "--headless"},
+       [](Options& o) {
+         o.events_path = "ev.json";
+         o.headless = true;
+       }},
+      {{"--headless", "--"}, [](Options& o) { o.headless = true; }},
+      {{"--help"}, [](Options& o) { o.help = true; }},
+      {{"--version"}, [](Options& o) { o.version = true; }},
+      // --help ends the reading: nothing after it is looked at.
+      {{"--headless", "--help", "--bogus", "--speed", "0"},
+       [](Options& o) {
+         o.headless = true;
+         o.help = true;
+       }},
+  };
+  for (const Accepted& c : cases) {
+    std::string line;
+    for (const char* a : c.args) line += std::string(a) + " ";
+    const ParsedOptions r = Parse(c.args);
+    EXPECT_TRUE(r.ok()) << line << "-> " << r.error;
+    Options expected;
+    c.expect(expected);
+    EXPECT_TRUE(r.options == expected) << line;
+  }
+}
+
+struct Refused {
+  std::vector<const char*> args;
+  const char* error;
+};
+
+TEST(Options, RefusedCommandLinesNameTheFault) {
+  const Refused cases[] = {
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"--bogus=1"}, "unrecognized option '--bogus'"},
+      {{"--sim"}, "unrecognized option '--sim'"},
+      {{"-h"}, "unrecognized option '-h'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"file.sig"}, "unexpected argument 'file.sig'"},
+      {{"--", "x"}, "unexpected argument 'x'"},
+      {{"--headless", "extra"}, "unexpected argument 'extra'"},
+      {{"--headless=1"}, "option '--headless' doesn't allow an argument"},
+      {{"--help=x"}, "option '--help' doesn't allow an argument"},
+      {{"--replay"}, "option '--replay' requires an argument"},
+      {{"--simulate", "--speed"}, "option '--speed' requires an argument"},
+      {{"--events"}, "option '--events' requires an argument"},
+      {{"--device"}, "option '--device' requires an argument"},
+      {{"--replay="}, "invalid value '' for --replay"},
+      {{"--events="}, "invalid value '' for --events"},
+      {{"--simulate="},
+       "invalid time '' for --simulate (expected e.g. 2026-12-22T14:34:30+01:00)"},
+      {{"--simulate=yesterday"},
+       "invalid time 'yesterday' for --simulate (expected e.g. 2026-12-22T14:34:30+01:00)"},
+      {{"--simulate", "2026-13-01T00:00Z"},
+       "invalid time '2026-13-01T00:00Z' for --simulate (expected e.g. "
+       "2026-12-22T14:34:30+01:00)"},
+      {{"--simulate", "--speed", "0"},
+       "invalid value '0' for --speed (expected a positive number or 'max')"},
+      {{"--simulate", "--speed", "0.000"},
+       "invalid value '0.000' for --speed (expected a positive number or 'max')"},
+      {{"--simulate", "--speed=-2"},
+       "invalid value '-2' for --speed (expected a positive number or 'max')"},
+      {{"--simulate", "--speed", "1e3"},
+       "invalid value '1e3' for --speed (expected a positive number or 'max')"},
+      {{"--simulate", "--speed", "2x"},
+       "invalid value '2x' for --speed (expected a positive number or 'max')"},
+      {{"--simulate", "--speed", "1.2.3"},
+       "invalid value '1.2.3' for --speed (expected a positive number or 'max')"},
+      {{"--simulate", "--speed", "."},
+       "invalid value '.' for --speed (expected a positive number or 'max')"},
+      {{"--simulate", "--speed", "inf"},
+       "invalid value 'inf' for --speed (expected a positive number or 'max')"},
+      {{"--simulate", "--speed", "MAX"},
+       "invalid value 'MAX' for --speed (expected a positive number or 'max')"},
+      {{"--device", "3F8"},
+       "invalid value '3F8' for --device (expected ADDR=DEVICE, ADDR in hexadecimal)"},
+      {{"--device", "3F8="},
+       "invalid value '3F8=' for --device (expected ADDR=DEVICE, ADDR in hexadecimal)"},
+      {{"--device", "=/dev/ttyS0"},
+       "invalid value '=/dev/ttyS0' for --device (expected ADDR=DEVICE, ADDR in hexadecimal)"},
+      {{"--device", "10000=/dev/ttyS0"},
+       "invalid value '10000=/dev/ttyS0' for --device (expected ADDR=DEVICE, ADDR in "
+       "hexadecimal)"},
+      {{"--device", "0x3F8=/dev/ttyS0"},
+       "invalid value '0x3F8=/dev/ttyS0' for --device (expected ADDR=DEVICE, ADDR in "
+       "hexadecimal)"},
+      {{"--device", "3G8=/dev/ttyS0"},
+       "invalid value '3G8=/dev/ttyS0' for --device (expected ADDR=DEVICE, ADDR in "
+       "hexadecimal)"},
+      {{"--device", "3F8=/dev/ttyS0", "--device", "03f8=/dev/ttyUSB0"},
+       "port address 3F8 is given to --device twice"},
+      {{"--simulate", "--replay", "a.sig"}, "--simulate and --replay cannot be used together"},
+      {{"--replay", "a.sig", "--simulate=2026-12-22T14:34Z"},
+       "--simulate and --replay cannot be used together"},
+      {{"--speed", "2"}, "--speed needs --simulate or --replay"},
+      {{"--speed", "max", "--record", "x.sig"}, "--speed needs --simulate or --replay"},
+      {{"--noise", "drop=0.1"}, "--noise needs --simulate"},
+      {{"--replay", "drop=0.1", "--noise", "x"}, "--noise needs --simulate"},
+      {{"--replay", "a.sig", "--record", "a.sig"},
+       "--record would overwrite the file that --replay reads"},
+  };
+  for (const Refused& c : cases) {
+    std::string line;
+    for (const char* a : c.args) line += std::string(a) + " ";
+    const ParsedOptions r = Parse(c.args);
+    EXPECT_EQ(r.error, c.error) << line;
+  }
+}
+
+TEST(Options, RecordOverAReplayUnderAnotherNameIsRefused) {
+  test::TempDir dir;
+  dir.Write("a.sig", "# tempul-signal 1\n");
+  EXPECT_EQ(Parse({"--replay", "a.sig", "--record", "./a.sig"}).error,
+            "--record would overwrite the file that --replay reads");
+  EXPECT_EQ(Parse({"--replay", (dir.path() / "a.sig").c_str(), "--record", "a.sig"}).error,
+            "--record would overwrite the file that --replay reads");
+  EXPECT_TRUE(Parse({"--replay", "a.sig", "--record", "b.sig"}).ok());
+  EXPECT_EQ(dir.Read("a.sig"), "# tempul-signal 1\n");
+}
+
+TEST(Options, UsageTextListsEveryOption) {
+  const std::string usage = UsageText();
+  EXPECT_EQ(usage.rfind("Usage: tempul ", 0), 0u);
+  for (const char* name : {"--simulate[=TIME]", "--noise SPEC", "--replay FILE", "--record FILE",
+                           "--speed N|max", "--device ADDR=DEV", "--headless", "--events PATH",
+                           "--help", "--version"})
+    EXPECT_NE(usage.find(name), std::string::npos) << name;
+  // Every line fits a terminal of 80 columns.
+  size_t start = 0;
+  while (start < usage.size()) {
+    size_t end = usage.find('\n', start);
+    if (end == std::string::npos) end = usage.size();
+    EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+TEST(Options, UsageErrorGoesOutWithTheHint) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(ReportUsageError("unrecognized option '--bogus'", out), 2);
+  std::fclose(out);
+  EXPECT_EQ(std::string(text, size),
+            "tempul: unrecognized option '--bogus'\nTry 'tempul --help'.\n");
+  std::free(text);
+}
+
+}  // namespace
+}  // namespace tempul
