@@ -1,0 +1,96 @@
+// Signal files: a receiver's port byte as a list of changes on a time line.
+//
+//   # tempul-signal 1
+//   # start 2026-12-22T14:34:30.000+01:00
+//   0.000000 00
+//   0.512000 80
+//
+// Lines starting with "#" are comments. A first line "# tempul-signal N" names
+// the format's version; only version 1 is read, and files without that line
+// are read as version 1. "# start T" (ISO 8601) gives the true time at t = 0.
+// Every other line that is not blank is "<t> <byte>": t in seconds from the
+// start (decimal digits, at most nine after the point, never less than the
+// line before) and the byte (two hexadecimal digits) that the port reads from
+// t on. Blanks and tabs around and between the two are allowed; a line may end
+// in CR LF.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decoder/SignalSource.h"
+
+namespace tempul {
+
+struct SignalFile {
+  std::optional<int64_t> start_utc_ns;  // from "# start", if given
+  std::vector<SignalChange> changes;    // in file order
+};
+
+// Reads a signal file. On an error returns false with a message
+// "FILE:LINE: what is wrong" (or "FILE: what is wrong" for the file as a
+// whole) and leaves `file` alone; nothing of a faulty file is used.
+bool ParseSignalFile(const std::string& path, SignalFile& file, std::string& error);
+// The same for text already in memory; `name` stands for FILE in messages.
+bool ParseSignalText(std::string_view text, const std::string& name, SignalFile& file,
+                     std::string& error);
+
+// Parses the t of a line exactly: digits with an optional point and up to
+// nine digits after it, to nanoseconds. False for anything else or a t
+// beyond the range of MonoNs.
+bool ParseSignalTime(std::string_view text, MonoNs& t);
+
+// Plays the changes of a file, then ends.
+class SignalFileSource : public SignalSource {
+ public:
+  explicit SignalFileSource(std::vector<SignalChange> changes);
+  bool Next(SignalChange& change) override;
+
+ private:
+  std::vector<SignalChange> changes_;
+  std::size_t next_ = 0;
+};
+
+// Writes the changes of a port byte as a signal file: the header, the start
+// time, then a line "<seconds>.<microseconds> <byte>" each time the byte
+// differs from the last one written. Each line is handed to the system as it
+// is written, so that a recording survives the program's end. Once a write
+// has failed (a full disk, say) the recorder stops writing and keeps the
+// message. For use by one thread at a time.
+class SignalRecorder {
+ public:
+  SignalRecorder() = default;
+  ~SignalRecorder();
+  SignalRecorder(const SignalRecorder&) = delete;
+  SignalRecorder& operator=(const SignalRecorder&) = delete;
+
+  // Creates (or truncates) the file and writes the header and
+  // "# start <start_utc_ns as ISO 8601>". False with Error() on failure.
+  bool Open(const std::string& path, int64_t start_utc_ns);
+  // Records the byte read at t. A t below the last one written is written as
+  // that one, so the file stays readable. False once writing has failed.
+  bool Record(MonoNs t, uint8_t byte);
+  // Closes the file; false when any write, or the close, failed.
+  bool Close();
+
+  bool IsOpen() const { return file_ != nullptr; }
+  bool Failed() const { return !error_.empty(); }
+  // "FILE: cannot open: reason" or "FILE: cannot write: reason".
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Write(const std::string& text);
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string error_;
+  bool have_last_ = false;
+  uint8_t last_byte_ = 0;
+  MonoNs last_t_ = 0;
+};
+
+}  // namespace tempul

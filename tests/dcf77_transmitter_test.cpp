@@ -1,0 +1,589 @@
+// The simulated transmitter and receiver: the time code checked against the
+// decoder and the C library's calendar, the pulses of the simulated signal,
+// and the faults it can add.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "decoder/Dcf77Transmitter.h"
+#include "decoder/DecoderState.h"
+#include "decoder/SignalFile.h"
+#include "decoder/SimulatedSignal.h"
+#include "settings/Settings.h"
+#include "support/TempDir.h"
+
+namespace tempul {
+namespace {
+
+constexpr int64_t kSec = 1'000'000'000;
+constexpr int64_t kMs = 1'000'000;
+
+int64_t Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  return static_cast<int64_t>(timegm(&tm)) * kSec;
+}
+
+// Runs the program's own decoder over a telegram.
+bool Decode(const Dcf77Bits& bits) {
+  for (int i = 0; i < 59; ++i) DecoderState.Bits[i] = bits[i];
+  return DecodeTelegram();
+}
+
+int Field(const Dcf77Bits& bits, int first, int count) {
+  static constexpr int kWeights[] = {1, 2, 4, 8, 10, 20, 40, 80};
+  int v = 0;
+  for (int k = 0; k < count; ++k) v += bits[first + k] * kWeights[k];
+  return v;
+}
+
+// ---------------------------------------------------------------- time code
+
+// Every minute of the German year 2026 (which begins at 23:00 UTC).
+TEST(Dcf77Telegram, EveryMinuteOf2026DecodesToGermanLegalTime) {
+  ResetDecoderState();
+  const int64_t summer_begins = Utc(2026, 3, 29, 1);
+  const int64_t summer_ends = Utc(2026, 10, 25, 1);
+  int announced = 0;
+  int minutes = 0;
+  for (int64_t m = Utc(2025, 12, 31, 23); m < Utc(2026, 12, 31, 23); m += 60 * kSec, ++minutes) {
+    const Dcf77Bits bits = Dcf77Telegram(m);
+    const bool summer = m >= summer_begins && m < summer_ends;
+    const std::time_t local = static_cast<std::time_t>(m / kSec + (summer ? 7200 : 3600));
+    std::tm tm{};
+    gmtime_r(&local, &tm);
+
+    ASSERT_TRUE(Decode(bits)) << m;
+    ASSERT_EQ(static_cast<int>(DecoderState.Minute), tm.tm_min) << m;
+    ASSERT_EQ(static_cast<int>(DecoderState.Hour), tm.tm_hour) << m;
+    ASSERT_EQ(static_cast<int>(DecoderState.Day), tm.tm_mday) << m;
+    ASSERT_EQ(static_cast<int>(DecoderState.Month), tm.tm_mon + 1) << m;
+    ASSERT_EQ(tm.tm_year, 126) << m;
+    ASSERT_EQ(static_cast<int>(DecoderState.Year), 26) << m;
+    ASSERT_EQ(Field(bits, 42, 3), tm.tm_wday == 0 ? 7 : tm.tm_wday) << m;
+
+    ASSERT_EQ(bits[17], summer ? 1 : 0) << m;
+    ASSERT_EQ(bits[18], summer ? 0 : 1) << m;
+    const bool before_change = (m > summer_begins - 3600 * kSec && m <= summer_begins) ||
+                               (m > summer_ends - 3600 * kSec && m <= summer_ends);
+    ASSERT_EQ(bits[16], before_change ? 1 : 0) << m;
+    announced += bits[16];
+
+    ASSERT_EQ(bits[0], 0);
+    for (int i = 1; i <= 15; ++i) ASSERT_EQ(bits[i], 0) << i;
+    ASSERT_EQ(bits[19], 0);
+    ASSERT_EQ(bits[20], 1);
+  }
+  EXPECT_EQ(minutes, 525600);
+  EXPECT_EQ(announced, 120);
+}
+
+struct ChangeCase {
+  int64_t minute;  // UTC, the minute the telegram describes
+  int hour, min;   // legal time of that minute
+  int bit16, bit17, bit18;
+};
+
+TEST(Dcf77Telegram, StatusBitsAroundBothChangesOfTime2026) {
+  const ChangeCase cases[] = {
+      // Summer time begins 29 March, 02:00 CET becomes 03:00 CEST.
+      {Utc(2026, 3, 28, 23, 59), 0, 59, 0, 0, 1},
+      {Utc(2026, 3, 29, 0, 0), 1, 0, 0, 0, 1},
+      {Utc(2026, 3, 29, 0, 1), 1, 1, 1, 0, 1},
+      {Utc(2026, 3, 29, 0, 59), 1, 59, 1, 0, 1},
+      {Utc(2026, 3, 29, 1, 0), 3, 0, 1, 1, 0},
+      {Utc(2026, 3, 29, 1, 1), 3, 1, 0, 1, 0},
+      // Summer time ends 25 October, 03:00 CEST becomes 02:00 CET.
+      {Utc(2026, 10, 25, 0, 0), 2, 0, 0, 1, 0},
+      {Utc(2026, 10, 25, 0, 1), 2, 1, 1, 1, 0},
+      {Utc(2026, 10, 25, 0, 59), 2, 59, 1, 1, 0},
+      {Utc(2026, 10, 25, 1, 0), 2, 0, 1, 0, 1},
+      {Utc(2026, 10, 25, 1, 1), 2, 1, 0, 0, 1},
+      {Utc(2026, 10, 25, 1, 59), 2, 59, 0, 0, 1},
+      {Utc(2026, 10, 25, 2, 0), 3, 0, 0, 0, 1},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.minute);
+    const Dcf77Bits bits = Dcf77Telegram(c.minute);
+    EXPECT_EQ(Field(bits, 29, 6), c.hour);
+    EXPECT_EQ(Field(bits, 21, 7), c.min);
+    EXPECT_EQ(bits[16], c.bit16);
+    EXPECT_EQ(bits[17], c.bit17);
+    EXPECT_EQ(bits[18], c.bit18);
+    EXPECT_EQ(Field(bits, 42, 3), 7);  // both are Sundays (or the Saturday before)
+  }
+}
+
+TEST(Dcf77Telegram, ChangesOfTimeFollowTheEuRule) {
+  struct Case {
+    int year, march_day, october_day;
+  } const cases[] = {{1996, 31, 27}, {2012, 25, 28}, {2024, 31, 27}, {2025, 30, 26},
+                     {2026, 29, 25}, {2027, 28, 31}, {2028, 26, 29}, {2100, 28, 31}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SummerTimeBegins(c.year), Utc(c.year, 3, c.march_day, 1)) << c.year;
+    EXPECT_EQ(SummerTimeEnds(c.year), Utc(c.year, 10, c.october_day, 1)) << c.year;
+  }
+  EXPECT_FALSE(IsGermanSummerTime(Utc(2026, 3, 29, 1) - 1));
+  EXPECT_TRUE(IsGermanSummerTime(Utc(2026, 3, 29, 1)));
+  EXPECT_TRUE(IsGermanSummerTime(Utc(2026, 10, 25, 1) - 1));
+  EXPECT_FALSE(IsGermanSummerTime(Utc(2026, 10, 25, 1)));
+}
+
+TEST(Dcf77Telegram, LegalTimeAcrossTheTurnOfTheYearAndBeforeTheEpoch) {
+  // 23:30 UTC on New Year's Eve is already the next year in Germany.
+  LegalTime lt = GermanLegalTime(Utc(2026, 12, 31, 23, 30));
+  EXPECT_EQ(lt.year, 2027);
+  EXPECT_EQ(lt.month, 1);
+  EXPECT_EQ(lt.day, 1);
+  EXPECT_EQ(lt.hour, 0);
+  EXPECT_EQ(lt.weekday, 5);  // Friday
+  const Dcf77Bits bits = Dcf77Telegram(Utc(2026, 12, 31, 23, 30));
+  EXPECT_EQ(Field(bits, 50, 8), 27);
+
+  lt = GermanLegalTime(Utc(1969, 12, 31, 12, 0, 59) + 999 * kMs);
+  EXPECT_EQ(lt.year, 1969);
+  EXPECT_EQ(lt.hour, 13);
+  EXPECT_EQ(lt.second, 59);
+  EXPECT_EQ(lt.weekday, 3);  // Wednesday
+
+  // 1999 and 2000: two-digit years 99 and 00.
+  EXPECT_EQ(Field(Dcf77Telegram(Utc(1999, 6, 1)), 50, 8), 99);
+  EXPECT_EQ(Field(Dcf77Telegram(Utc(2000, 2, 29, 12)), 50, 8), 0);
+  EXPECT_EQ(Field(Dcf77Telegram(Utc(2000, 2, 29, 12)), 36, 6), 29);
+}
+
+TEST(Dcf77Telegram, BackupAntennaBit) {
+  TransmitterOptions options;
+  options.backup_antenna = true;
+  const Dcf77Bits bits = Dcf77Telegram(Utc(2026, 5, 1), options);
+  EXPECT_EQ(bits[15], 1);
+  EXPECT_TRUE(Decode(bits));
+}
+
+TEST(Dcf77Telegram, LeapSecondIsAnnouncedInTheHourBefore) {
+  TransmitterOptions options;
+  const int64_t after = LeapSecondAfterMonth(2026, 6);
+  ASSERT_EQ(after, Utc(2026, 7, 1));
+  options.leap_seconds = {after};
+  int announced = 0;
+  for (int64_t m = after - 3 * 3600 * kSec; m <= after + 3600 * kSec; m += 60 * kSec) {
+    const Dcf77Bits bits = Dcf77Telegram(m, options);
+    const bool expected = m > after - 3600 * kSec && m <= after;
+    ASSERT_EQ(bits[19], expected ? 1 : 0) << (after - m) / kSec;
+    ASSERT_TRUE(Decode(bits));
+    announced += bits[19];
+    EXPECT_EQ(IsLeapMinute(m, options), m == after - 60 * kSec);
+  }
+  EXPECT_EQ(announced, 60);
+  // The leap second lies at the end of 01:59 CEST.
+  const LegalTime lt = GermanLegalTime(after - 60 * kSec);
+  EXPECT_EQ(lt.hour, 1);
+  EXPECT_EQ(lt.minute, 59);
+  EXPECT_TRUE(lt.summer);
+  EXPECT_FALSE(IsLeapMinute(after - 60 * kSec, TransmitterOptions{}));
+}
+
+TEST(Dcf77Telegram, KnownLeapSeconds) {
+  const std::vector<int64_t> known = KnownLeapSeconds();
+  EXPECT_EQ(known.size(), 27u);
+  EXPECT_EQ(known.front(), Utc(1972, 7, 1));
+  EXPECT_EQ(known.back(), Utc(2017, 1, 1));
+  EXPECT_TRUE(std::is_sorted(known.begin(), known.end()));
+  EXPECT_NE(std::find(known.begin(), known.end(), Utc(2012, 7, 1)), known.end());
+}
+
+// The recording in the shared data holds the telegram for 01:36 CET on
+// 10 January 2012 in the minute that begins at about t = 365.68 s.
+TEST(Dcf77Telegram, MatchesARealReception) {
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(ParseSignalFile(test::SharedDataPath("pollin-dcf1-2012-01-10.signal"), file, error))
+      << error;
+  std::vector<int> bits;
+  for (std::size_t i = 0; i + 1 < file.changes.size(); ++i) {
+    const SignalChange& c = file.changes[i];
+    const int64_t length = file.changes[i + 1].t - c.t;
+    if (c.byte != 0x80 || length < 50 * kMs) continue;  // spikes between the marks
+    if (c.t < 365 * kSec || c.t > 425 * kSec) continue;
+    bits.push_back(length > 150 * kMs ? 1 : 0);
+  }
+  ASSERT_EQ(bits.size(), 59u);
+  const Dcf77Bits sent = Dcf77Telegram(Utc(2012, 1, 10, 0, 36));
+  // Bits 1 to 14 carry third-party data, 15 the antenna in use.
+  EXPECT_EQ(bits[0], sent[0]);
+  for (int i = 16; i < 59; ++i) EXPECT_EQ(bits[i], sent[i]) << "bit " << i;
+}
+
+// ---------------------------------------------------------- simulated signal
+
+struct SimPulse {
+  int64_t start, end;
+};
+
+// Reads changes up to `until` and turns them into pulses; checks that the
+// changes are strictly in time order and alternate between the two bytes.
+std::vector<SimPulse> Pulses(SimulatedSignal& s, int64_t until, SignalChange* first = nullptr) {
+  std::vector<SimPulse> pulses;
+  SignalChange c;
+  EXPECT_TRUE(s.Next(c));
+  EXPECT_EQ(c.t, 0);
+  if (first) *first = c;
+  bool active = c.byte == s.ActiveByte();
+  int64_t last = c.t;
+  if (active) pulses.push_back({0, -1});
+  while (last < until) {
+    EXPECT_TRUE(s.Next(c));
+    if (c.t <= last) {
+      ADD_FAILURE() << "change at " << c.t << " after " << last;
+      break;
+    }
+    const bool now_active = c.byte == s.ActiveByte();
+    if (now_active == active) {
+      ADD_FAILURE() << "same level twice at " << c.t;
+      break;
+    }
+    if (now_active) pulses.push_back({c.t, -1});
+    else pulses.back().end = c.t;
+    active = now_active;
+    last = c.t;
+  }
+  if (!pulses.empty() && pulses.back().end < 0) pulses.pop_back();
+  return pulses;
+}
+
+int64_t Mod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
+
+TEST(SimulatedSignal, MarksOnTheWholeUtcSecondsCarryTheTelegram) {
+  const int64_t start = Utc(2026, 12, 22, 13, 34, 30) + 250 * kMs;
+  SimulatedSignal signal(start, 0x80, false);
+  SignalChange first;
+  const auto pulses = Pulses(signal, 10 * 60 * kSec, &first);
+  EXPECT_EQ(first.byte, 0x00);
+  ASSERT_GT(pulses.size(), 9u * 59);
+  std::vector<int> seconds_seen;
+  for (const SimPulse& p : pulses) {
+    const int64_t utc = start + p.start;
+    ASSERT_EQ(Mod(utc, kSec), 0) << p.start;
+    const int64_t minute = utc - Mod(utc, 60 * kSec);
+    const int second = static_cast<int>(Mod(utc, 60 * kSec) / kSec);
+    ASSERT_NE(second, 59) << "a mark in second 59";
+    const int bit = Dcf77Telegram(minute + 60 * kSec)[second];
+    ASSERT_EQ(p.end - p.start, bit ? 200 * kMs : 100 * kMs) << p.start;
+    seconds_seen.push_back(second);
+  }
+  // Every second but 59 has its mark.
+  for (std::size_t i = 1; i < seconds_seen.size(); ++i)
+    ASSERT_EQ(seconds_seen[i], (seconds_seen[i - 1] + (seconds_seen[i - 1] == 58 ? 2 : 1)) % 60);
+}
+
+TEST(SimulatedSignal, StartInsideAPulseBeginsActive) {
+  // Second 30 of 14:34 CET carries a mark that lasts at least 100 ms.
+  const int64_t start = Utc(2026, 12, 22, 13, 34, 30) + 50 * kMs;
+  SimulatedSignal signal(start, 0x80, false);
+  SignalChange c;
+  ASSERT_TRUE(signal.Next(c));
+  EXPECT_EQ(c, (SignalChange{0, 0x80}));
+  ASSERT_TRUE(signal.Next(c));
+  const int bit = Dcf77Telegram(Utc(2026, 12, 22, 13, 35))[30];
+  EXPECT_EQ(c, (SignalChange{(bit ? 150 : 50) * kMs, 0x00}));
+  ASSERT_TRUE(signal.Next(c));
+  EXPECT_EQ(c, (SignalChange{950 * kMs, 0x80}));
+}
+
+TEST(SimulatedSignal, StartAtAPulseEndBeginsIdle) {
+  const int64_t start = Utc(2026, 12, 22, 13, 34, 30);
+  const int bit = Dcf77Telegram(Utc(2026, 12, 22, 13, 35))[30];
+  SimulatedSignal signal(start + (bit ? 200 : 100) * kMs, 0x80, false);
+  SignalChange c;
+  ASSERT_TRUE(signal.Next(c));
+  EXPECT_EQ(c, (SignalChange{0, 0x00}));
+  ASSERT_TRUE(signal.Next(c));
+  EXPECT_EQ(c.byte, 0x80);
+  EXPECT_EQ(Mod(start + (bit ? 200 : 100) * kMs + c.t, kSec), 0);
+}
+
+TEST(SimulatedSignal, BitMaskAndInversion) {
+  struct Case {
+    uint16_t mask;
+    bool invert;
+    uint8_t active, idle;
+  } const cases[] = {
+      {0x80, false, 0x80, 0x00}, {0x80, true, 0x00, 0x80}, {0x10, false, 0x10, 0x00},
+      {0x30, false, 0x10, 0x00}, {0x30, true, 0x00, 0x10}, {0x140, false, 0x40, 0x00},
+      {0x00, false, 0x80, 0x00}, {0x100, true, 0x00, 0x80}, {0x01, true, 0x00, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    SimulatedSignal signal(Utc(2026, 1, 1) + 500 * kMs, c.mask, c.invert);
+    EXPECT_EQ(signal.ActiveByte(), c.active);
+    EXPECT_EQ(signal.IdleByte(), c.idle);
+    SignalChange ch;
+    ASSERT_TRUE(signal.Next(ch));
+    EXPECT_EQ(ch.byte, c.idle);
+    ASSERT_TRUE(signal.Next(ch));
+    EXPECT_EQ(ch, (SignalChange{500 * kMs, c.active}));
+    // The receiver's level rule sees the pulse as level 1.
+    const uint8_t mask = c.mask & 0xFF;
+    if (mask != 0) {
+      EXPECT_TRUE(((c.active & mask) != 0) != c.invert);
+      EXPECT_FALSE(((c.idle & mask) != 0) != c.invert);
+    }
+  }
+}
+
+TEST(SimulatedSignal, LeapMinuteLasts61Seconds) {
+  TransmitterOptions options;
+  const int64_t after = LeapSecondAfterMonth(2026, 6);
+  options.leap_seconds = {after};
+  const int64_t start = after - 2 * 60 * kSec;  // 01:58 CEST
+  SimulatedSignal signal(start, 0x80, false, options);
+  const auto pulses = Pulses(signal, 4 * 60 * kSec);
+  std::vector<int64_t> starts;
+  for (const auto& p : pulses) starts.push_back(p.start);
+  auto has = [&](int64_t t) { return std::find(starts.begin(), starts.end(), t) != starts.end(); };
+  const int64_t leap_minute = 60 * kSec;
+  EXPECT_FALSE(has(59 * kSec));               // second 59 of an ordinary minute
+  EXPECT_TRUE(has(leap_minute + 58 * kSec));  // 58 of the leap minute
+  EXPECT_TRUE(has(leap_minute + 59 * kSec));  // 59: a 0 mark
+  EXPECT_FALSE(has(leap_minute + 60 * kSec)); // 60: no mark
+  EXPECT_TRUE(has(leap_minute + 61 * kSec));  // mark 0 of 00:00 UTC
+  EXPECT_FALSE(has(leap_minute + 61 * kSec + 59 * kSec));
+  EXPECT_TRUE(has(leap_minute + 61 * kSec + 60 * kSec));
+  for (const auto& p : pulses)
+    if (p.start == leap_minute + 59 * kSec) {
+      EXPECT_EQ(p.end - p.start, 100 * kMs);
+    }
+
+  // The marks after the leap second carry the telegram of 02:01 CEST.
+  std::vector<int> bits;
+  for (const auto& p : pulses)
+    if (p.start >= leap_minute + 61 * kSec && p.start < leap_minute + 120 * kSec)
+      bits.push_back(p.end - p.start == 200 * kMs);
+  const Dcf77Bits sent = Dcf77Telegram(after + 60 * kSec, options);
+  ASSERT_EQ(bits.size(), 59u);
+  for (int i = 0; i < 59; ++i) EXPECT_EQ(bits[i], sent[i]) << i;
+  // The telegram sent in the leap minute still announces it.
+  EXPECT_EQ(Dcf77Telegram(after, options)[19], 1);
+}
+
+// ------------------------------------------------------------------- noise
+
+struct NoiseCount {
+  int marks = 0;          // pulses starting within the jitter of a whole second
+  int extras = 0;         // pulses starting elsewhere
+  int wrong_length = 0;   // marks whose length does not match the telegram
+  int max_offset_ms = 0;  // largest distance of a mark's start from its second
+  int64_t longest_gap = 0;
+};
+
+NoiseCount Count(const NoiseOptions& noise, int minutes) {
+  const int64_t start = Utc(2026, 5, 4, 10);
+  SimulatedSignal signal(start, 0x80, false, {}, noise);
+  const auto pulses = Pulses(signal, minutes * 60 * kSec);
+  NoiseCount n;
+  int64_t last = 0;
+  for (const auto& p : pulses) {
+    if (p.start >= minutes * 60 * kSec - kSec / 2) break;
+    n.longest_gap = std::max(n.longest_gap, p.start - last);
+    last = p.start;
+    const int64_t utc = start + p.start;
+    int64_t offset = Mod(utc, kSec);
+    if (offset > kSec / 2) offset -= kSec;
+    const int64_t margin = static_cast<int64_t>(noise.jitter_ms) * kMs;
+    if (offset < -margin || offset > margin) {
+      ++n.extras;
+      continue;
+    }
+    ++n.marks;
+    n.max_offset_ms = std::max<int>(n.max_offset_ms, static_cast<int>((offset < 0 ? -offset : offset) / kMs));
+    const int64_t second_utc = utc - offset;
+    const int64_t minute = second_utc - Mod(second_utc, 60 * kSec);
+    const int bit = Dcf77Telegram(minute + 60 * kSec)[Mod(second_utc, 60 * kSec) / kSec];
+    const int64_t length = p.end - p.start;
+    const int64_t nominal = bit ? 200 * kMs : 100 * kMs;
+    if (length < nominal - 2 * margin || length > nominal + 2 * margin) ++n.wrong_length;
+  }
+  return n;
+}
+
+TEST(SimulatedSignal, NoNoiseByDefault) {
+  const NoiseCount n = Count({}, 30);
+  EXPECT_EQ(n.marks, 30 * 59);
+  EXPECT_EQ(n.extras, 0);
+  EXPECT_EQ(n.wrong_length, 0);
+  EXPECT_EQ(n.max_offset_ms, 0);
+  EXPECT_EQ(n.longest_gap, 2 * kSec);
+}
+
+TEST(SimulatedSignal, EachKindOfNoiseWhenSwitchedOn) {
+  NoiseOptions missing;
+  missing.missing = 0.1;
+  NoiseCount n = Count(missing, 30);
+  EXPECT_GT(n.marks, 30 * 59 * 80 / 100);
+  EXPECT_LT(n.marks, 30 * 59 * 97 / 100);
+  EXPECT_EQ(n.extras + n.wrong_length, 0);
+
+  NoiseOptions extra;
+  extra.extra = 0.1;
+  n = Count(extra, 30);
+  EXPECT_EQ(n.marks, 30 * 59);
+  EXPECT_GT(n.extras, 100);
+  EXPECT_LT(n.extras, 260);
+  EXPECT_EQ(n.wrong_length, 0);
+
+  NoiseOptions flip;
+  flip.flip = 0.05;
+  n = Count(flip, 30);
+  EXPECT_EQ(n.marks, 30 * 59);
+  EXPECT_GT(n.wrong_length, 40);
+  EXPECT_LT(n.wrong_length, 140);
+
+  NoiseOptions jitter;
+  jitter.jitter_ms = 5;
+  n = Count(jitter, 30);
+  EXPECT_EQ(n.marks, 30 * 59);
+  EXPECT_GE(n.max_offset_ms, 4);  // some edge gets near the bound, none beyond
+  EXPECT_LE(n.max_offset_ms, 5);
+  EXPECT_EQ(n.wrong_length, 0);
+
+  NoiseOptions loss;
+  loss.loss_seconds = 30;
+  loss.loss_rate = 0.01;
+  n = Count(loss, 30);
+  EXPECT_GE(n.longest_gap, 30 * kSec);
+  EXPECT_LT(n.marks, 30 * 59 * 90 / 100);
+  EXPECT_EQ(n.extras + n.wrong_length, 0);
+}
+
+TEST(SimulatedSignal, ExtraPulsesAreShort) {
+  NoiseOptions extra;
+  extra.extra = 0.5;
+  const int64_t start = Utc(2026, 5, 4, 10);
+  SimulatedSignal signal(start, 0x80, false, {}, extra);
+  int extras = 0;
+  for (const auto& p : Pulses(signal, 5 * 60 * kSec)) {
+    if (Mod(start + p.start, kSec) == 0) continue;
+    ++extras;
+    EXPECT_GE(Mod(start + p.start, kSec), 300 * kMs);
+    EXPECT_GE(p.end - p.start, 5 * kMs);
+    EXPECT_LE(p.end - p.start, 40 * kMs);
+  }
+  EXPECT_GT(extras, 100);
+}
+
+std::vector<SignalChange> Changes(const NoiseOptions& noise, int n) {
+  SimulatedSignal signal(Utc(2026, 5, 4, 10), 0x80, false, {}, noise);
+  std::vector<SignalChange> out(n);
+  for (auto& c : out) EXPECT_TRUE(signal.Next(c));
+  return out;
+}
+
+TEST(SimulatedSignal, NoiseIsDeterministicFromTheSeed) {
+  NoiseOptions noise;
+  std::string error;
+  ASSERT_TRUE(ParseNoiseOptions("missing=0.05,extra=0.1,jitter=20,flip=0.05,seed=7", noise, error));
+  EXPECT_EQ(Changes(noise, 2000), Changes(noise, 2000));
+  NoiseOptions other = noise;
+  other.seed = 8;
+  EXPECT_NE(Changes(noise, 2000), Changes(other, 2000));
+}
+
+TEST(SimulatedSignal, HeavyNoiseKeepsChangesInOrder) {
+  // Large jitter and frequent extra pulses make pulses overlap; they merge.
+  NoiseOptions noise;
+  noise.jitter_ms = 400;
+  noise.extra = 1;
+  noise.flip = 0.5;
+  noise.missing = 0.2;
+  noise.loss_seconds = 5;
+  noise.loss_rate = 0.02;
+  noise.seed = 3;
+  SimulatedSignal signal(Utc(2026, 5, 4, 10) + 123 * kMs, 0x08, true, {}, noise);
+  const auto pulses = Pulses(signal, 60 * 60 * kSec);  // checks the order itself
+  EXPECT_GT(pulses.size(), 1000u);
+  for (const auto& p : pulses) EXPECT_GT(p.end, p.start);
+}
+
+TEST(SimulatedSignal, NoPulsesAtAllStillMovesTimeOn) {
+  NoiseOptions noise;
+  noise.missing = 1;
+  SimulatedSignal signal(Utc(2026, 5, 4, 10), 0x80, false, {}, noise);
+  SignalChange c;
+  ASSERT_TRUE(signal.Next(c));
+  EXPECT_EQ(c, (SignalChange{0, 0x00}));
+  int64_t last = 0;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(signal.Next(c));
+    EXPECT_EQ(c.byte, 0x00);
+    EXPECT_GT(c.t, last + 23 * 3600 * kSec);
+    last = c.t;
+  }
+}
+
+// ------------------------------------------------------------ noise option
+
+TEST(NoiseOptions, ParsesTheCommandLineForm) {
+  NoiseOptions n;
+  std::string error;
+  ASSERT_TRUE(ParseNoiseOptions("missing=0.01,extra=0.02,jitter=5,flip=0.001,loss=30@0.01,seed=7",
+                                n, error))
+      << error;
+  EXPECT_DOUBLE_EQ(n.missing, 0.01);
+  EXPECT_DOUBLE_EQ(n.extra, 0.02);
+  EXPECT_EQ(n.jitter_ms, 5u);
+  EXPECT_DOUBLE_EQ(n.flip, 0.001);
+  EXPECT_EQ(n.loss_seconds, 30u);
+  EXPECT_DOUBLE_EQ(n.loss_rate, 0.01);
+  EXPECT_EQ(n.seed, 7u);
+
+  NoiseOptions empty;
+  empty.missing = 0.5;
+  ASSERT_TRUE(ParseNoiseOptions("", empty, error));
+  EXPECT_EQ(empty.missing, 0);
+  ASSERT_TRUE(ParseNoiseOptions("flip=1,missing=0", empty, error));
+  EXPECT_EQ(empty.flip, 1);
+}
+
+TEST(NoiseOptions, BadItemsAreNamed) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } const cases[] = {
+      {"missing", "bad noise item \"missing\": expected NAME=VALUE"},
+      {"missing=2", "bad noise item \"missing=2\": expected a probability from 0 to 1"},
+      {"extra=-0.1", "bad noise item \"extra=-0.1\": expected a probability from 0 to 1"},
+      {"flip=0.1x", "bad noise item \"flip=0.1x\": expected a probability from 0 to 1"},
+      {"flip=1e-3", "bad noise item \"flip=1e-3\": expected a probability from 0 to 1"},
+      {"flip=nan", "bad noise item \"flip=nan\": expected a probability from 0 to 1"},
+      {"jitter=401", "bad noise item \"jitter=401\": expected whole milliseconds from 0 to 400"},
+      {"jitter=2.5", "bad noise item \"jitter=2.5\": expected whole milliseconds from 0 to 400"},
+      {"loss=30", "bad noise item \"loss=30\": expected SECONDS@PROBABILITY, seconds from 1 to 86400"},
+      {"loss=0@0.1", "bad noise item \"loss=0@0.1\": expected SECONDS@PROBABILITY, seconds from 1 to 86400"},
+      {"loss=5@", "bad noise item \"loss=5@\": expected SECONDS@PROBABILITY, seconds from 1 to 86400"},
+      {"seed=-1", "bad noise item \"seed=-1\": expected an unsigned whole number"},
+      {"seed=18446744073709551616", "bad noise item \"seed=18446744073709551616\": expected an unsigned whole number"},
+      {"missing=0.1,,flip=0.1", "bad noise item \"\": expected NAME=VALUE"},
+      {"missing=0.1,", "bad noise item \"\": expected NAME=VALUE"},
+      {"missing=0.1,spikes=3", "unknown noise item \"spikes=3\" (known: missing, extra, jitter, flip, loss, seed)"},
+  };
+  for (const Case& c : cases) {
+    NoiseOptions n;
+    n.seed = 99;
+    std::string error;
+    EXPECT_FALSE(ParseNoiseOptions(c.text, n, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(n.seed, 99u) << "left alone";
+    EXPECT_EQ(n.missing, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tempul
