@@ -30,6 +30,7 @@ struct DateTime {
   // For setting: which instant a wall time in a repeated hour means.
   // -1 unknown, 0 standard time, 1 summer time.
   int8_t summertime = -1;
+  bool operator==(const DateTime&) const = default;
 };
 
 using ThreadId = int32_t;

@@ -1,0 +1,91 @@
+// The parts of reading and writing TEMPUL.INI below the file itself, usable on
+// a memory buffer: the line pieces, one line's effect on Settings, the decimal
+// numbers, and the text of the file as SaveSettings writes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "settings/ConfigFile.h"
+
+namespace tempul {
+
+// A line is read in pieces of at most this many characters, its line end
+// counting as one character.
+inline constexpr std::size_t kConfigPieceMax = 129;
+// Longest value one line can carry; a longer value is cut to this length.
+inline constexpr std::size_t kConfigValueMax = 121;
+
+// Where the bytes of TEMPUL.INI come from: the next byte (0..255), or -1 at
+// the end of the file or after a read error. Once -1, always -1.
+class ConfigBytes {
+ public:
+  virtual ~ConfigBytes() = default;
+  virtual int Get() = 0;
+};
+
+class ConfigFileBytes : public ConfigBytes {
+ public:
+  explicit ConfigFileBytes(std::FILE* file) : file_(file) {}
+  int Get() override;
+
+ private:
+  std::FILE* file_;
+  bool ended_ = false;
+};
+
+class ConfigMemoryBytes : public ConfigBytes {
+ public:
+  explicit ConfigMemoryBytes(std::string_view bytes) : bytes_(bytes) {}
+  int Get() override {
+    return next_ < bytes_.size() ? static_cast<unsigned char>(bytes_[next_++]) : -1;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t next_ = 0;
+};
+
+// Splits the bytes into line pieces. CR LF and a lone LF end a line and become
+// one LF; a CR not followed by LF is an ordinary character; a Ctrl-Z that is
+// the very last byte is not part of any line. A piece ends after its LF or
+// after kConfigPieceMax characters, whichever comes first; the rest of a
+// longer line follows as pieces of its own. NUL is an ordinary character.
+class ConfigPieceReader {
+ public:
+  explicit ConfigPieceReader(ConfigBytes& bytes) : bytes_(bytes) {}
+  // The next piece, or false when no character is left.
+  bool Next(std::string& piece);
+
+ private:
+  int Byte();
+  int Char();
+
+  ConfigBytes& bytes_;
+  int pending_ = -2;  // a byte read ahead, -2 when none
+};
+
+// A decimal number of TEMPUL.INI: leading white space, one optional sign,
+// digits up to the first non-digit, wrapping in 32 bits; no digit gives 0.
+int32_t ConfigDecimal(std::string_view text);
+
+// Acts on one piece: skips a comment or an empty line, stores a setting, or
+// shows the box for a line it cannot use.
+void ApplyConfigPiece(std::string_view piece);
+
+// Reads every piece of bytes into Settings, as LoadSettings does with the
+// file's contents.
+void LoadSettingsFrom(ConfigBytes& bytes);
+void LoadSettingsFromBytes(std::string_view bytes);
+
+// The 33 lines of TEMPUL.INI for the current Settings, each ending in CR LF.
+std::string ConfigFileText();
+
+// SaveSettings on a file of any name (TEMPUL.INI in the current directory for
+// SaveSettings itself).
+void SaveSettingsTo(const std::string& path, FrameGeometry* frame);
+
+}  // namespace tempul
