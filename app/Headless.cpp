@@ -125,8 +125,8 @@ int RunHeadless(const Options& options, std::FILE* display) {
   if (int status = Prepare(options, p)) return status;
   SetControlProgram(p.cp.get());
 
-  // SIGINT and SIGTERM are taken by the refresh loop below; the I/O thread
-  // inherits the blocked mask.
+  // SIGINT and SIGTERM are taken by the loop below; the I/O thread inherits
+  // the blocked mask.
   sigset_t close_signals;
   sigemptyset(&close_signals);
   sigaddset(&close_signals, SIGINT);
@@ -140,6 +140,18 @@ int RunHeadless(const Options& options, std::FILE* display) {
   if (p.recorder.IsOpen()) AttachRecorder(Settings.IOPort, p.recorder);
   SetDecoderEvents(p.events.get());
 
+  // The refresh, four times a second: the display's lines, and the end once
+  // the time is set when AutoExit is on. On a virtual time line it follows
+  // the virtual time (on the I/O thread, which drives it), so that no change
+  // passes unseen whatever the speed; otherwise the real time, here.
+  DisplayPrinter printer(display);
+  printer.Refresh();
+  const auto refresh = [&printer] {
+    printer.Refresh();
+    if (Settings.AutoExit != 0 && DecoderState.TimeSet == 1) CP().Shutdown();
+  };
+  if (p.virtual_cp) p.virtual_cp->SetTicker(kRefreshMs * kNsPerMs, refresh);
+
   WriteInitByte();
   const ThreadId tid = StartThread(IOThreadProc, nullptr, kIOThreadStackSize, 0, kCreateSuspended);
   if (tid == -1) ErrorBox("Error", "I/O-Thread.beginthread failed.");
@@ -147,21 +159,12 @@ int RunHeadless(const Options& options, std::FILE* display) {
   DecoderState.IOThreadRun = 1;
   CP().ResumeThread(tid);
 
-  // The refresh: four times a second, faster when the virtual time runs
-  // faster, so that fewer changes of the display pass unseen.
-  long period_ms = kRefreshMs;
-  if (p.virtual_cp) {
-    const double speed = p.virtual_cp->Speed();
-    period_ms = speed <= 0 ? 10 : std::max(1L, static_cast<long>(kRefreshMs / speed));
-  }
-  const timespec period{period_ms / 1000, (period_ms % 1000) * 1'000'000};
-  DisplayPrinter printer(display);
-  for (;;) {
-    printer.Refresh();
-    if (Settings.AutoExit != 0 && DecoderState.TimeSet == 1) break;
-    if (CP().IsShutDown()) break;  // the replayed signal is done
+  const timespec period{0, kRefreshMs * 1'000'000};
+  // Ends on SIGINT or SIGTERM, when a replayed signal is done, or by AutoExit.
+  while (!CP().IsShutDown()) {
     const int sig = sigtimedwait(&close_signals, nullptr, &period);
     if (sig == SIGINT || sig == SIGTERM) break;
+    if (!p.virtual_cp) refresh();
   }
 
   // A consented close: the I/O thread is told to stop and, since it may be

@@ -1,4 +1,5 @@
 // TEMPUL: keeps the PC's clock right by decoding the DCF77 time signal.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,9 @@
 #endif
 
 int main(int argc, char** argv) {
+  // A reader of the event stream or the display lines that goes away must
+  // not end the program: the writes just fail.
+  std::signal(SIGPIPE, SIG_IGN);
   const tempul::ParsedOptions parsed = tempul::ParseOptions(argc, argv);
   if (!parsed.ok()) return tempul::ReportUsageError(parsed.error);
   const tempul::Options& options = parsed.options;

@@ -1,0 +1,133 @@
+#include "decoder/LinuxControlProgram.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <cerrno>
+#include <chrono>
+
+#include "app/WindowSystem.h"
+#include "decoder/LocalTime.h"
+
+namespace tempul {
+
+namespace {
+
+// A set refused because the record names no valid date and time.
+constexpr int kInvalidDateTime = EINVAL;
+
+int SetRealtimeClock(const struct timespec& ts) {
+  return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
+}
+
+void ShowNotPermittedBox() {
+  WinMessageBox(kSetTimeNotPermittedTitle, kSetTimeNotPermittedText, kErrorBoxStyle);
+}
+
+struct timespec ToTimespec(int64_t ns) {
+  int64_t secs = ns / kNsPerSecond;
+  int64_t rest = ns % kNsPerSecond;
+  if (rest < 0) {
+    rest += kNsPerSecond;
+    --secs;
+  }
+  struct timespec ts {};
+  ts.tv_sec = static_cast<time_t>(secs);
+  ts.tv_nsec = static_cast<long>(rest);
+  return ts;
+}
+
+}  // namespace
+
+LinuxControlProgram::LinuxControlProgram(ClockSetter set_clock)
+    : mono_origin_(RawMonotonicNs()),
+      set_clock_(set_clock ? std::move(set_clock) : ClockSetter(SetRealtimeClock)),
+      not_permitted_(ShowNotPermittedBox) {}
+
+int64_t LinuxControlProgram::RawMonotonicNs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
+void LinuxControlProgram::SetNotPermittedNotifier(Notifier notifier) {
+  std::lock_guard lock(hooks_mutex_);
+  not_permitted_ = std::move(notifier);
+}
+
+void LinuxControlProgram::SetTonePlayer(TonePlayer player) {
+  std::lock_guard lock(hooks_mutex_);
+  tone_player_ = std::move(player);
+}
+
+MonoNs LinuxControlProgram::Monotonic() { return RawMonotonicNs() - mono_origin_; }
+
+void LinuxControlProgram::GetDateTime(DateTime& dt) { dt = UtcToLocalDateTime(RealtimeNowUtcNs()); }
+
+int LinuxControlProgram::SetDateTime(const DateTime& dt, MonoNs valid_at) {
+  int64_t utc_ns = 0;
+  if (!LocalDateTimeToUtc(dt, utc_ns)) return kInvalidDateTime;
+  // The time that has passed since the record was valid, taken right before
+  // the set.
+  const int64_t target = utc_ns + (Monotonic() - valid_at);
+  const int result = set_clock_(ToTimespec(target));
+  if (result == 0) return 0;
+  if (result == EPERM && !told_not_permitted_.exchange(true)) {
+    Notifier notify;
+    {
+      std::lock_guard lock(hooks_mutex_);
+      notify = not_permitted_;
+    }
+    if (notify) notify();
+  }
+  return result;
+}
+
+void LinuxControlProgram::Beep(unsigned hz, unsigned ms) {
+  TonePlayer play;
+  {
+    std::lock_guard lock(hooks_mutex_);
+    play = tone_player_;
+  }
+  if (play) play(hz, ms);
+  // The caller is blocked for the tone's duration, heard or not.
+  Sleep(ms);
+}
+
+bool LinuxControlProgram::Sleep(unsigned ms) {
+  std::unique_lock lock(sleep_mutex_);
+  if (ms > 0)
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return shut_down_.load(); });
+  return !shut_down_.load();
+}
+
+int LinuxControlProgram::CreateThread(ThreadId* tid, void (*entry)(uintptr_t), uintptr_t arg,
+                                      uint32_t flags, uint32_t stack_size) {
+  return threads_.Create(tid, entry, arg, flags, stack_size);
+}
+
+int LinuxControlProgram::SetPriority(ThreadId tid) {
+  return threads_.WithHandle(tid, [](pthread_t handle) {
+    const int max = sched_get_priority_max(SCHED_FIFO);
+    if (max < 0) return errno;
+    struct sched_param param {};
+    param.sched_priority = max;
+    return pthread_setschedparam(handle, SCHED_FIFO, &param);
+  });
+}
+
+int LinuxControlProgram::ResumeThread(ThreadId tid) { return threads_.Resume(tid); }
+
+void LinuxControlProgram::Shutdown() {
+  {
+    std::lock_guard lock(sleep_mutex_);
+    shut_down_.store(true);
+  }
+  wake_.notify_all();
+}
+
+bool LinuxControlProgram::IsShutDown() { return shut_down_.load(); }
+
+void LinuxControlProgram::JoinThread(ThreadId tid) { threads_.Join(tid); }
+
+}  // namespace tempul

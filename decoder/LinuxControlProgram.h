@@ -1,0 +1,75 @@
+// The control-program services on Linux: the real clocks, clock_settime,
+// the speaker and pthreads.
+#pragma once
+
+#include <time.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "decoder/ControlProgram.h"
+#include "decoder/ThreadGate.h"
+
+namespace tempul {
+
+// The text of the box that tells the user once that the clock cannot be set.
+inline constexpr const char* kSetTimeNotPermittedTitle = "Error";
+inline constexpr const char* kSetTimeNotPermittedText =
+    "Setting the system clock is not permitted: TEMPUL needs the CAP_SYS_TIME capability.\n\n"
+    "setcap cap_sys_time+ep tempul\n\n";
+
+class LinuxControlProgram : public ControlProgram {
+ public:
+  // Sets CLOCK_REALTIME to ts: 0, or the error number (EPERM without
+  // CAP_SYS_TIME). Tests pass their own so that the real clock is never set.
+  using ClockSetter = std::function<int(const struct timespec& ts)>;
+  // Tells the user that the clock may not be set. Called on the I/O thread:
+  // it must not block it for long (the application hands the box to its
+  // user-interface thread).
+  using Notifier = std::function<void()>;
+  // Plays a tone of hz for ms without blocking; Beep blocks for the duration.
+  using TonePlayer = std::function<void(unsigned hz, unsigned ms)>;
+
+  // The real clock_settime unless another setter is given.
+  explicit LinuxControlProgram(ClockSetter set_clock = {});
+  ~LinuxControlProgram() override = default;
+
+  // Default: the error box "Error" through WinMessageBox.
+  void SetNotPermittedNotifier(Notifier notifier);
+  // Default: none, the tone is silent.
+  void SetTonePlayer(TonePlayer player);
+
+  MonoNs Monotonic() override;
+  void GetDateTime(DateTime& dt) override;
+  int SetDateTime(const DateTime& dt, MonoNs valid_at) override;
+  void Beep(unsigned hz, unsigned ms) override;
+  bool Sleep(unsigned ms) override;
+  int CreateThread(ThreadId* tid, void (*entry)(uintptr_t), uintptr_t arg, uint32_t flags,
+                   uint32_t stack_size) override;
+  int SetPriority(ThreadId tid) override;
+  int ResumeThread(ThreadId tid) override;
+  void Shutdown() override;
+  bool IsShutDown() override;
+  void JoinThread(ThreadId tid) override;
+
+ private:
+  static int64_t RawMonotonicNs();
+
+  const int64_t mono_origin_;
+  ClockSetter set_clock_;
+
+  std::mutex hooks_mutex_;
+  Notifier not_permitted_;
+  TonePlayer tone_player_;
+  std::atomic<bool> told_not_permitted_{false};
+
+  std::mutex sleep_mutex_;
+  std::condition_variable wake_;
+  std::atomic<bool> shut_down_{false};
+
+  ThreadTable threads_;
+};
+
+}  // namespace tempul

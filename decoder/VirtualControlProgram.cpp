@@ -1,0 +1,179 @@
+#include "decoder/VirtualControlProgram.h"
+
+#include <cerrno>
+#include <cmath>
+
+#include "decoder/LocalTime.h"
+
+namespace tempul {
+
+namespace {
+
+// A set refused because the record names no valid date and time.
+constexpr int kInvalidDateTime = EINVAL;
+
+// At a finite speed the time line keeps to real time; when it has fallen
+// behind by more than this (the machine was busy), it starts keeping pace
+// afresh instead of rushing to catch up.
+constexpr auto kMostBehind = std::chrono::milliseconds(50);
+
+double EffectiveSpeed(double speed) {
+  if (!(speed > 0) || std::isinf(speed)) return 0;  // as fast as possible
+  return speed;
+}
+
+}  // namespace
+
+VirtualControlProgram::VirtualControlProgram(int64_t start_utc_ns, double speed)
+    : speed_(EffectiveSpeed(speed)), clock_offset_(start_utc_ns) {}
+
+MonoNs VirtualControlProgram::Now() const { return now_.load(std::memory_order_acquire); }
+
+int64_t VirtualControlProgram::SystemClockUtcNs() const {
+  return Now() + clock_offset_.load(std::memory_order_acquire);
+}
+
+bool VirtualControlProgram::IsDrivingThread() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::thread::id driver = driver_.load();
+  if (driver == self) return true;
+  if (driver != std::thread::id() || driver_by_create_.load()) return false;
+  if (driver_.compare_exchange_strong(driver, self)) return true;
+  return driver == self;
+}
+
+bool VirtualControlProgram::AdvanceTo(MonoNs t) {
+  if (shut_down_.load()) return false;
+  IsDrivingThread();  // the first thread to move the time line drives it
+  const MonoNs now = Now();
+  if (t <= now) return true;
+  if (speed_ > 0) {
+    using std::chrono::steady_clock;
+    const auto virtual_to_real = [this](MonoNs ns) {
+      return std::chrono::duration_cast<steady_clock::duration>(
+          std::chrono::duration<double, std::nano>(static_cast<double>(ns) / speed_));
+    };
+    std::unique_lock lock(mutex_);
+    const auto real_now = steady_clock::now();
+    if (!paced_ || pace_real_ + virtual_to_real(now - pace_virtual_) + kMostBehind < real_now) {
+      pace_real_ = real_now;
+      pace_virtual_ = now;
+      paced_ = true;
+    }
+    const auto deadline = pace_real_ + virtual_to_real(t - pace_virtual_);
+    wake_.wait_until(lock, deadline, [this] { return shut_down_.load(); });
+    if (shut_down_.load()) return false;
+  }
+  while (ticker_ && next_tick_ <= t) {
+    now_.store(next_tick_, std::memory_order_release);
+    next_tick_ += tick_period_;
+    ticker_();
+    if (shut_down_.load()) return false;
+  }
+  now_.store(t, std::memory_order_release);
+  return true;
+}
+
+void VirtualControlProgram::SetTicker(MonoNs period, std::function<void()> tick) {
+  tick_period_ = period;
+  next_tick_ = Now() + period;
+  ticker_ = period > 0 ? std::move(tick) : nullptr;
+}
+
+bool VirtualControlProgram::RealSleep(unsigned ms) {
+  if (speed_ > 0 && ms > 0) {
+    const auto real = std::chrono::duration<double, std::milli>(ms / speed_);
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, real, [this] { return shut_down_.load(); });
+  }
+  return !shut_down_.load();
+}
+
+void VirtualControlProgram::FailSetDateTime(int result) {
+  std::lock_guard lock(mutex_);
+  fail_result_ = result;
+}
+
+std::vector<VirtualControlProgram::SetEntry> VirtualControlProgram::SetLog() const {
+  std::lock_guard lock(mutex_);
+  return set_log_;
+}
+
+std::vector<VirtualControlProgram::BeepEntry> VirtualControlProgram::BeepLog() const {
+  std::lock_guard lock(mutex_);
+  return beep_log_;
+}
+
+MonoNs VirtualControlProgram::Monotonic() { return Now(); }
+
+void VirtualControlProgram::GetDateTime(DateTime& dt) {
+  dt = UtcToLocalDateTime(SystemClockUtcNs());
+}
+
+int VirtualControlProgram::SetDateTime(const DateTime& dt, MonoNs valid_at) {
+  SetEntry entry;
+  entry.at = Now();
+  entry.dt = dt;
+  int64_t utc_ns = 0;
+  const bool valid = LocalDateTimeToUtc(dt, utc_ns);
+  std::lock_guard lock(mutex_);
+  if (!valid) {
+    entry.result = kInvalidDateTime;
+  } else if (fail_result_ != 0) {
+    entry.result = fail_result_;
+  } else {
+    // At the current instant the clock reads the record's time plus what
+    // has passed since the record was valid.
+    entry.utc_ns = utc_ns + (entry.at - valid_at);
+    clock_offset_.store(entry.utc_ns - entry.at, std::memory_order_release);
+  }
+  set_log_.push_back(entry);
+  return entry.result;
+}
+
+void VirtualControlProgram::Beep(unsigned hz, unsigned ms) {
+  {
+    std::lock_guard lock(mutex_);
+    beep_log_.push_back(BeepEntry{Now(), hz, ms});
+  }
+  if (IsDrivingThread())
+    AdvanceTo(Now() + MonoNs{ms} * kNsPerMs);
+  else
+    RealSleep(ms);
+}
+
+bool VirtualControlProgram::Sleep(unsigned ms) {
+  if (shut_down_.load()) return false;
+  if (IsDrivingThread()) return AdvanceTo(Now() + MonoNs{ms} * kNsPerMs);
+  return RealSleep(ms);
+}
+
+int VirtualControlProgram::CreateThread(ThreadId* tid, void (*entry)(uintptr_t), uintptr_t arg,
+                                        uint32_t flags, uint32_t stack_size) {
+  // From now on the created thread drives the time line; until it starts
+  // nobody does.
+  driver_by_create_.store(true);
+  driver_.store(std::thread::id());
+  const int result = threads_.Create(tid, entry, arg, flags, stack_size,
+                                     [this] { driver_.store(std::this_thread::get_id()); });
+  if (result != 0) driver_by_create_.store(false);
+  return result;
+}
+
+int VirtualControlProgram::SetPriority(ThreadId /*tid*/) { return 0; }
+
+int VirtualControlProgram::ResumeThread(ThreadId tid) { return threads_.Resume(tid); }
+
+void VirtualControlProgram::Shutdown() {
+  {
+    std::lock_guard lock(mutex_);
+    shut_down_.store(true);
+  }
+  wake_.notify_all();
+}
+
+bool VirtualControlProgram::IsShutDown() { return shut_down_.load(); }
+
+void VirtualControlProgram::JoinThread(ThreadId tid) { threads_.Join(tid); }
+
+}  // namespace tempul

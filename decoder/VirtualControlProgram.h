@@ -1,0 +1,123 @@
+// The control-program services on a virtual time line: a simulated or
+// replayed signal drives a virtual monotonic clock and a virtual system clock,
+// so that hours of signal pass in a moment and nothing real is changed.
+//
+// The time line is discrete: it moves on only when the driving thread sleeps,
+// beeps, or waits at a virtual device (AdvanceTo). The driving thread is the
+// one made by CreateThread (the I/O thread) or, when none has been made, the
+// first thread that moves the time line. Any other thread's Sleep is a real
+// sleep, shortened by the speed, and leaves the time line alone.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "decoder/ControlProgram.h"
+#include "decoder/ThreadGate.h"
+
+namespace tempul {
+
+class VirtualControlProgram : public ControlProgram {
+ public:
+  // As fast as possible: the time line never waits for real time.
+  static constexpr double kMaxSpeed = std::numeric_limits<double>::infinity();
+
+  struct SetEntry {
+    MonoNs at = 0;       // virtual instant of the call
+    DateTime dt;         // the record passed
+    int64_t utc_ns = 0;  // what the clock was set to at `at`; 0 when refused
+    int result = 0;
+    bool operator==(const SetEntry&) const = default;
+  };
+  struct BeepEntry {
+    MonoNs at = 0;
+    unsigned hz = 0;
+    unsigned ms = 0;
+    bool operator==(const BeepEntry&) const = default;
+  };
+
+  // The system clock reads start_utc_ns at t = 0. speed: virtual seconds per
+  // real second; 0, a negative value or kMaxSpeed mean as fast as possible.
+  explicit VirtualControlProgram(int64_t start_utc_ns, double speed = kMaxSpeed);
+  ~VirtualControlProgram() override = default;
+
+  // The current instant of the time line; any thread.
+  MonoNs Now() const;
+  // Moves the time line on to t (nothing when t is not later), first waiting
+  // until real time has caught up at a finite speed. False, at once, when
+  // shut down.
+  bool AdvanceTo(MonoNs t);
+  // Calls tick on the driving thread each time the time line passes a
+  // multiple of period (the time line stands at that instant meanwhile), so
+  // that a refresh samples the virtual time at its own pace whatever the
+  // speed. Set before the driving thread starts.
+  void SetTicker(MonoNs period, std::function<void()> tick);
+  // Virtual seconds per real second; 0 for as fast as possible.
+  double Speed() const { return speed_; }
+  // The virtual system clock: UTC nanoseconds; any thread.
+  int64_t SystemClockUtcNs() const;
+
+  // Test hook: every following valid SetDateTime fails with result (0: the
+  // sets succeed again) and leaves the clock alone.
+  void FailSetDateTime(int result);
+
+  // What happened, in order; any thread.
+  std::vector<SetEntry> SetLog() const;
+  std::vector<BeepEntry> BeepLog() const;
+
+  MonoNs Monotonic() override;
+  void GetDateTime(DateTime& dt) override;
+  int SetDateTime(const DateTime& dt, MonoNs valid_at) override;
+  void Beep(unsigned hz, unsigned ms) override;
+  bool Sleep(unsigned ms) override;
+  int CreateThread(ThreadId* tid, void (*entry)(uintptr_t), uintptr_t arg, uint32_t flags,
+                   uint32_t stack_size) override;
+  // Succeeds without touching the thread's scheduling.
+  int SetPriority(ThreadId tid) override;
+  int ResumeThread(ThreadId tid) override;
+  void Shutdown() override;
+  bool IsShutDown() override;
+  void JoinThread(ThreadId tid) override;
+
+ private:
+  // True when the calling thread drives the time line (claiming it when no
+  // thread does yet and none has been created to).
+  bool IsDrivingThread();
+  // A real sleep of ms shortened by the speed; false when shut down.
+  bool RealSleep(unsigned ms);
+
+  const double speed_;  // 0: as fast as possible
+  std::atomic<MonoNs> now_{0};
+  std::atomic<int64_t> clock_offset_;  // system clock minus time line
+  std::atomic<bool> shut_down_{false};
+
+  std::atomic<std::thread::id> driver_{};
+  std::atomic<bool> driver_by_create_{false};
+
+  // Pacing at a finite speed: the real instant at which the time line stood
+  // at pace_virtual_.
+  std::chrono::steady_clock::time_point pace_real_{};
+  MonoNs pace_virtual_ = 0;
+  bool paced_ = false;
+
+  mutable std::mutex mutex_;  // the logs and the pacing
+  std::condition_variable wake_;
+  int fail_result_ = 0;
+  std::vector<SetEntry> set_log_;
+  std::vector<BeepEntry> beep_log_;
+
+  ThreadTable threads_;
+  // Driving thread only.
+  std::function<void()> ticker_;
+  MonoNs tick_period_ = 0;
+  MonoNs next_tick_ = 0;
+};
+
+}  // namespace tempul

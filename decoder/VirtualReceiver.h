@@ -1,0 +1,48 @@
+// A receiver on the virtual time line: plays a signal source as the byte
+// INP8 reads at its port. Every address of its block reads that byte; writes
+// go nowhere.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "decoder/Ports.h"
+#include "decoder/SignalSource.h"
+#include "decoder/VirtualControlProgram.h"
+
+namespace tempul {
+
+class VirtualReceiver : public PortDevice {
+ public:
+  // Before the source's first change the port reads idle.
+  VirtualReceiver(VirtualControlProgram& cp, std::unique_ptr<SignalSource> source, uint8_t idle);
+
+  // The byte of the latest change at or before the current instant. Both
+  // threads read it.
+  uint8_t Read(uint16_t offset) override;
+  void Write(uint16_t offset, uint8_t value) override;
+
+  // Polls every ms like a sleep of ms between reads would, but jumps the
+  // time line straight to the first poll that sees the next change. At a
+  // finite speed one call covers at most a few milliseconds of real time,
+  // so that the caller looks at its settings again soon. When the source
+  // has no further change the time line has run out: the services are shut
+  // down and the result is false.
+  bool Wait(uint16_t offset, unsigned ms) override;
+
+  // True once the source's last change has been played.
+  bool SourceEnded();
+
+ private:
+  // Takes every change at or before now into effect. Call with mutex_ held.
+  void CatchUp(MonoNs now);
+
+  VirtualControlProgram& cp_;
+  std::mutex mutex_;
+  std::unique_ptr<SignalSource> source_;
+  uint8_t byte_;
+  SignalChange next_{};
+  bool has_next_ = false;
+};
+
+}  // namespace tempul

@@ -1,0 +1,344 @@
+// The virtual time line on one thread: its monotonic and system clocks,
+// sleeps and clicks, and a receiver that plays a scripted signal on it.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "decoder/LocalTime.h"
+#include "decoder/VirtualControlProgram.h"
+#include "decoder/VirtualReceiver.h"
+
+namespace tempul {
+namespace {
+
+constexpr MonoNs kMs = kNsPerMs;
+
+DateTime Record(int year, int month, int day, int h, int m, int s, int hundredths = 0) {
+  DateTime dt;
+  dt.year = static_cast<uint16_t>(year);
+  dt.month = static_cast<uint8_t>(month);
+  dt.day = static_cast<uint8_t>(day);
+  dt.hours = static_cast<uint8_t>(h);
+  dt.minutes = static_cast<uint8_t>(m);
+  dt.seconds = static_cast<uint8_t>(s);
+  dt.hundredths = static_cast<uint8_t>(hundredths);
+  return dt;
+}
+
+int64_t UtcNs(int year, int month, int day, int h, int m, int s) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  return static_cast<int64_t>(timegm(&tm)) * kNsPerSecond;
+}
+
+class VirtualTime : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+  }
+  const int64_t start_ = UtcNs(2026, 12, 22, 13, 34, 30);  // 14:34:30 in Berlin
+};
+
+TEST_F(VirtualTime, SleepsMoveTheTimeLineByExactlyTheirLength) {
+  VirtualControlProgram cp(start_);
+  EXPECT_EQ(cp.Now(), 0);
+  EXPECT_TRUE(cp.Sleep(1));
+  EXPECT_EQ(cp.Now(), 1 * kMs);
+  EXPECT_TRUE(cp.Sleep(0));
+  EXPECT_EQ(cp.Now(), 1 * kMs);
+  EXPECT_TRUE(cp.Sleep(299));
+  EXPECT_EQ(cp.Monotonic(), 300 * kMs);
+  EXPECT_EQ(cp.SystemClockUtcNs(), start_ + 300 * kMs);
+}
+
+TEST_F(VirtualTime, AdvanceNeverGoesBack) {
+  VirtualControlProgram cp(start_);
+  EXPECT_TRUE(cp.AdvanceTo(5 * kMs));
+  EXPECT_TRUE(cp.AdvanceTo(2 * kMs));
+  EXPECT_EQ(cp.Now(), 5 * kMs);
+}
+
+TEST_F(VirtualTime, AnHourOfSleepsAtFullSpeedTakesNoRealTime) {
+  VirtualControlProgram cp(start_, VirtualControlProgram::kMaxSpeed);
+  const auto real_start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3600 * 1000; ++i) ASSERT_TRUE(cp.Sleep(1));
+  EXPECT_EQ(cp.Now(), 3600 * kNsPerSecond);
+  // Real sleeps would have taken the hour.
+  EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::minutes(5));
+}
+
+TEST_F(VirtualTime, SpeedZeroIsFullSpeed) {
+  VirtualControlProgram cp(start_, 0);
+  EXPECT_EQ(cp.Speed(), 0);
+  EXPECT_TRUE(cp.Sleep(3'600'000));
+  EXPECT_EQ(cp.Now(), 3600 * kNsPerSecond);
+}
+
+TEST_F(VirtualTime, FiniteSpeedWaitsForRealTime) {
+  VirtualControlProgram cp(start_, 100);  // 200 ms of virtual time: 2 ms real
+  const auto real_start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(cp.Sleep(200));
+  EXPECT_GE(std::chrono::steady_clock::now() - real_start, std::chrono::milliseconds(2));
+  EXPECT_EQ(cp.Now(), 200 * kMs);
+}
+
+TEST_F(VirtualTime, ShutdownEndsEverySleepAtOnce) {
+  VirtualControlProgram cp(start_, 0.001);  // a sleep would take weeks
+  EXPECT_TRUE(cp.Sleep(0));
+  EXPECT_FALSE(cp.IsShutDown());
+  cp.Shutdown();
+  EXPECT_TRUE(cp.IsShutDown());
+  EXPECT_FALSE(cp.Sleep(1000));
+  EXPECT_FALSE(cp.AdvanceTo(kNsPerSecond));
+  EXPECT_EQ(cp.Now(), 0);
+}
+
+TEST_F(VirtualTime, BeepsAreLoggedAndBlockForTheirLength) {
+  VirtualControlProgram cp(start_);
+  cp.Sleep(10);
+  cp.Beep(2000, 20);
+  cp.Beep(500, 30);
+  EXPECT_EQ(cp.Now(), 60 * kMs);
+  const std::vector<VirtualControlProgram::BeepEntry> expected = {{10 * kMs, 2000, 20},
+                                                                  {30 * kMs, 500, 30}};
+  EXPECT_EQ(cp.BeepLog(), expected);
+}
+
+TEST_F(VirtualTime, SystemClockRunsFromItsStartWithTheTimeLine) {
+  VirtualControlProgram cp(start_);
+  cp.Sleep(1510);
+  DateTime dt;
+  cp.GetDateTime(dt);
+  EXPECT_EQ(dt.hours, 14);
+  EXPECT_EQ(dt.minutes, 34);
+  EXPECT_EQ(dt.seconds, 31);
+  EXPECT_EQ(dt.hundredths, 51);
+  EXPECT_EQ(dt.day, 22);
+  EXPECT_EQ(dt.timezone, -60);
+  EXPECT_EQ(dt.weekday, 2);
+}
+
+TEST_F(VirtualTime, SetClockReadsTheSetTimePlusTheTimeSince) {
+  VirtualControlProgram cp(start_);
+  cp.Sleep(1000);
+  ASSERT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1), cp.Now()), 0);
+  cp.Sleep(2500);
+  DateTime dt;
+  cp.GetDateTime(dt);
+  EXPECT_EQ(dt.year, 2027);
+  EXPECT_EQ(dt.month, 1);
+  EXPECT_EQ(dt.day, 1);
+  EXPECT_EQ(dt.hours, 0);
+  EXPECT_EQ(dt.minutes, 0);
+  EXPECT_EQ(dt.seconds, 3);
+  EXPECT_EQ(dt.hundredths, 50);
+}
+
+TEST_F(VirtualTime, SetAddsTheTimeSinceTheRecordWasValidToTheNanosecond) {
+  VirtualControlProgram cp(start_);
+  cp.AdvanceTo(61 * kNsPerSecond + 112'345'678);
+  const MonoNs mark1_start = 60 * kNsPerSecond + 3;
+  const DateTime dt = Record(2026, 12, 22, 14, 36, 1);
+  ASSERT_EQ(cp.SetDateTime(dt, mark1_start), 0);
+  const int64_t expected = UtcNs(2026, 12, 22, 13, 36, 1) + 1'112'345'675;
+  EXPECT_EQ(cp.SystemClockUtcNs(), expected);
+
+  const auto log = cp.SetLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].at, 61 * kNsPerSecond + 112'345'678);
+  EXPECT_EQ(log[0].dt.minutes, 36);
+  EXPECT_EQ(log[0].utc_ns, expected);
+  EXPECT_EQ(log[0].result, 0);
+}
+
+TEST_F(VirtualTime, InvalidRecordIsRefusedAndTheClockUntouched) {
+  VirtualControlProgram cp(start_);
+  cp.Sleep(100);
+  DateTime day_zero = Record(2026, 12, 0, 23, 35, 1);  // DeltaTime -1 on the first
+  EXPECT_NE(cp.SetDateTime(day_zero, cp.Now()), 0);
+  EXPECT_NE(cp.SetDateTime(Record(2026, 3, 29, 2, 30, 1), cp.Now()), 0);  // skipped hour
+  EXPECT_EQ(cp.SystemClockUtcNs(), start_ + 100 * kMs);
+  const auto log = cp.SetLog();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].result, 0);
+  EXPECT_EQ(log[0].utc_ns, 0);
+  EXPECT_EQ(log[0].at, 100 * kMs);
+}
+
+TEST_F(VirtualTime, FailingSetsLeaveTheClockAlone) {
+  VirtualControlProgram cp(start_);
+  cp.FailSetDateTime(5);
+  EXPECT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1), 0), 5);
+  EXPECT_EQ(cp.SystemClockUtcNs(), start_);
+  cp.FailSetDateTime(0);
+  EXPECT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1), 0), 0);
+  EXPECT_EQ(cp.SystemClockUtcNs(), UtcNs(2026, 12, 31, 23, 0, 1));
+  ASSERT_EQ(cp.SetLog().size(), 2u);
+  EXPECT_EQ(cp.SetLog()[0].result, 5);
+}
+
+TEST_F(VirtualTime, SummerTimeFlagPicksTheInstantOfTheRepeatedHour) {
+  VirtualControlProgram cp(start_);
+  DateTime dt = Record(2026, 10, 25, 2, 30, 1);
+  dt.summertime = 0;
+  ASSERT_EQ(cp.SetDateTime(dt, 0), 0);
+  EXPECT_EQ(cp.SystemClockUtcNs(), UtcNs(2026, 10, 25, 1, 30, 1));
+  dt.summertime = 1;
+  ASSERT_EQ(cp.SetDateTime(dt, 0), 0);
+  EXPECT_EQ(cp.SystemClockUtcNs(), UtcNs(2026, 10, 25, 0, 30, 1));
+}
+
+TEST_F(VirtualTime, PriorityCallSucceeds) {
+  VirtualControlProgram cp(start_);
+  EXPECT_EQ(cp.SetPriority(1), 0);
+}
+
+// A signal given as a list of changes.
+class ScriptedSignal : public SignalSource {
+ public:
+  explicit ScriptedSignal(std::vector<SignalChange> changes) : changes_(std::move(changes)) {}
+  bool Next(SignalChange& change) override {
+    if (next_ == changes_.size()) return false;
+    change = changes_[next_++];
+    return true;
+  }
+
+ private:
+  std::vector<SignalChange> changes_;
+  std::size_t next_ = 0;
+};
+
+std::unique_ptr<SignalSource> Script(std::vector<SignalChange> changes) {
+  return std::make_unique<ScriptedSignal>(std::move(changes));
+}
+
+TEST_F(VirtualTime, ReceiverReadsEachChangeFromItsInstantOn) {
+  VirtualControlProgram cp(start_);
+  VirtualReceiver rx(cp, Script({{100 * kMs, 0x80}, {200 * kMs, 0x00}, {200 * kMs, 0x10}}), 0xFF);
+  struct {
+    MonoNs t;
+    uint8_t byte;
+  } const steps[] = {
+      {0, 0xFF},         {100 * kMs - 1, 0xFF}, {100 * kMs, 0x80}, {200 * kMs - 1, 0x80},
+      {200 * kMs, 0x10},  // two changes at one instant: the later one stands
+      {300 * kMs, 0x10},
+  };
+  for (const auto& s : steps) {
+    cp.AdvanceTo(s.t);
+    EXPECT_EQ(rx.Read(0), s.byte) << s.t;
+    EXPECT_EQ(rx.Read(6), s.byte) << "every offset";
+  }
+  rx.Write(0, 0x55);
+  EXPECT_EQ(rx.Read(0), 0x10);
+}
+
+// What polling with real waits of ms would do: returns the instant of the
+// first poll that reads the byte changed.
+MonoNs PollUntilChange(VirtualControlProgram& cp, VirtualReceiver& rx, unsigned ms, int* waits) {
+  const uint8_t before = rx.Read(0);
+  *waits = 0;
+  while (rx.Read(0) == before) {
+    if (!rx.Wait(0, ms)) return -1;
+    ++*waits;
+  }
+  return cp.Now();
+}
+
+struct JumpCase {
+  MonoNs from;
+  MonoNs edge;
+  unsigned ms;
+  MonoNs seen;
+};
+
+TEST_F(VirtualTime, ReceiverWaitJumpsToThePollThatSeesTheChange) {
+  const JumpCase cases[] = {
+      {1000 * kMs, 1234 * kMs + 500'000, 1, 1235 * kMs},            // between two polls
+      {1000 * kMs, 1234 * kMs, 1, 1234 * kMs},                      // on a poll
+      {1000 * kMs, 1000 * kMs + 1, 1, 1001 * kMs},                  // right after the last read
+      {1000 * kMs + 300'000, 1234 * kMs, 1, 1234 * kMs + 300'000},  // the grid starts at now
+      {0, 95 * kMs, 10, 100 * kMs},
+      {0, 60 * kNsPerSecond + 7, 1, 60 * kNsPerSecond + kMs},
+  };
+  for (const JumpCase& c : cases) {
+    VirtualControlProgram cp(start_);
+    VirtualReceiver rx(cp, Script({{c.edge, 0x80}, {c.edge + 3600 * kNsPerSecond, 0x00}}), 0x00);
+    cp.AdvanceTo(c.from);
+    int waits = 0;
+    EXPECT_EQ(PollUntilChange(cp, rx, c.ms, &waits), c.seen) << c.edge;
+    EXPECT_EQ(waits, 1) << "one jump at full speed";
+  }
+}
+
+TEST_F(VirtualTime, ReceiverJumpsAreShortAtAFiniteSpeed) {
+  VirtualControlProgram cp(start_, 1000);  // one wait: at most 5 s of virtual time
+  VirtualReceiver rx(cp, Script({{12 * kNsPerSecond + 400'000, 0x80}, {13 * kNsPerSecond, 0}}), 0);
+  std::vector<MonoNs> instants;
+  while (rx.Read(0) == 0) {
+    ASSERT_TRUE(rx.Wait(0, 1));
+    instants.push_back(cp.Now());
+  }
+  ASSERT_GE(instants.size(), 3u);
+  MonoNs before = 0;
+  for (MonoNs t : instants) {
+    EXPECT_LE(t - before, 5 * kNsPerSecond);
+    EXPECT_EQ(t % kMs, 0) << "stays on the grid of 1 ms polls";
+    before = t;
+  }
+  EXPECT_EQ(instants.back(), 12 * kNsPerSecond + kMs);
+}
+
+TEST_F(VirtualTime, ReceiverWaitWithoutIntervalGoesToTheChange) {
+  VirtualControlProgram cp(start_);
+  VirtualReceiver rx(cp, Script({{7 * kMs + 5, 0x80}, {8 * kMs, 0}}), 0);
+  EXPECT_TRUE(rx.Wait(0, 0));
+  EXPECT_EQ(cp.Now(), 7 * kMs + 5);
+  EXPECT_EQ(rx.Read(0), 0x80);
+}
+
+TEST_F(VirtualTime, EndOfTheSignalShutsTheTimeLineDown) {
+  VirtualControlProgram cp(start_);
+  VirtualReceiver rx(cp, Script({{0, 0x00}, {500 * kMs, 0x80}, {600 * kMs, 0x00}}), 0xFF);
+  EXPECT_EQ(rx.Read(0), 0x00);
+  EXPECT_FALSE(rx.SourceEnded());
+  int waits = 0;
+  EXPECT_EQ(PollUntilChange(cp, rx, 1, &waits), 500 * kMs);
+  EXPECT_EQ(PollUntilChange(cp, rx, 1, &waits), 600 * kMs);
+  EXPECT_TRUE(rx.SourceEnded());
+  EXPECT_FALSE(cp.IsShutDown());
+  EXPECT_FALSE(rx.Wait(0, 1));
+  EXPECT_TRUE(cp.IsShutDown());
+  EXPECT_EQ(cp.Now(), 600 * kMs);
+  EXPECT_FALSE(cp.Sleep(1));
+  EXPECT_EQ(rx.Read(0), 0x00);  // the last byte stays
+}
+
+TEST_F(VirtualTime, ReceiverWithoutChangesReadsIdleAndEndsAtOnce) {
+  VirtualControlProgram cp(start_);
+  VirtualReceiver rx(cp, Script({}), 0xA5);
+  EXPECT_EQ(rx.Read(0), 0xA5);
+  EXPECT_TRUE(rx.SourceEnded());
+  EXPECT_FALSE(rx.Wait(0, 1));
+  EXPECT_TRUE(cp.IsShutDown());
+}
+
+TEST_F(VirtualTime, ReceiverWaitAfterShutdownFails) {
+  VirtualControlProgram cp(start_);
+  VirtualReceiver rx(cp, Script({{kNsPerSecond, 0x80}}), 0);
+  cp.Shutdown();
+  EXPECT_FALSE(rx.Wait(0, 1));
+  EXPECT_EQ(cp.Now(), 0);
+}
+
+}  // namespace
+}  // namespace tempul
