@@ -105,9 +105,11 @@ void AttachReceiver(const Options& options, Preparation& p) {
   std::unique_ptr<SignalSource> source;
   uint8_t idle = 0;
   if (options.simulate) {
+    // The transmitter inserts the leap seconds that were really inserted.
+    TransmitterOptions transmitter;
+    transmitter.leap_seconds = KnownLeapSeconds();
     auto signal = std::make_unique<SimulatedSignal>(p.start_utc_ns, Settings.IOMask,
-                                                    Settings.IOInvert != 0,
-                                                    TransmitterOptions{}, p.noise);
+                                                    Settings.IOInvert != 0, transmitter, p.noise);
     idle = signal->IdleByte();
     source = std::move(signal);
   } else {

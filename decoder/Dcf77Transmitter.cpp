@@ -2,46 +2,14 @@
 
 #include <algorithm>
 
+#include "decoder/CivilDate.h"
+
 namespace tempul {
 
 namespace {
 
 constexpr int64_t kNsPerSec = 1'000'000'000;
 constexpr int64_t kSecondsPerDay = 86400;
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = FloorDiv(y, 400);
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int& year, int& month, int& day) {
-  z += 719468;
-  const int64_t era = FloorDiv(z, 146097);
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (month <= 2));
-}
-
-// 0 = Sunday ... 6 = Saturday; 1970-01-01 was a Thursday.
-int WeekdayFromDays(int64_t days) {
-  const int64_t r = (days + 4) % 7;
-  return static_cast<int>(r < 0 ? r + 7 : r);
-}
 
 int64_t LastSundayOneUtc(int year, int month, int last_day) {
   const int64_t last = DaysFromCivil(year, month, last_day);
@@ -52,9 +20,7 @@ int64_t LastSundayOneUtc(int year, int month, int last_day) {
 int64_t FloorToMinute(int64_t utc_ns) { return FloorDiv(utc_ns, kNsPerMinute) * kNsPerMinute; }
 
 int UtcYear(int64_t utc_ns) {
-  int y, m, d;
-  CivilFromDays(FloorDiv(utc_ns, kSecondsPerDay * kNsPerSec), y, m, d);
-  return y;
+  return static_cast<int>(CivilFromDays(FloorDiv(utc_ns, kSecondsPerDay * kNsPerSec)).year);
 }
 
 // True when the minute beginning at m is one of the 60 whose telegrams are
@@ -94,7 +60,10 @@ LegalTime GermanLegalTime(int64_t utc_ns) {
   const int64_t local_s = FloorDiv(utc_ns, kNsPerSec) + (lt.summer ? 7200 : 3600);
   const int64_t days = FloorDiv(local_s, kSecondsPerDay);
   const int64_t sod = local_s - days * kSecondsPerDay;
-  CivilFromDays(days, lt.year, lt.month, lt.day);
+  const CivilDate date = CivilFromDays(days);
+  lt.year = static_cast<int>(date.year);
+  lt.month = date.month;
+  lt.day = date.day;
   lt.hour = static_cast<int>(sod / 3600);
   lt.minute = static_cast<int>(sod / 60 % 60);
   lt.second = static_cast<int>(sod % 60);

@@ -1,6 +1,7 @@
 #include "decoder/IOThread.h"
 
 #include "decoder/Century.h"
+#include "decoder/CivilDate.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "decoder/LocalTime.h"
@@ -48,36 +49,8 @@ struct IOThreadPrivate {
 
 void Beep(unsigned hz, unsigned ms) { CP().Beep(hz, ms); }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-bool IsLeapYear(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 bool ValidDate(int64_t y, int64_t m, int64_t d) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return false;
-  return d <= kDays[m - 1] + (m == 2 && IsLeapYear(y));
-}
-
-// Days since 1970-01-01 of a civil date, and back.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = FloorDiv(y, 400);
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-  z += 719468;
-  const int64_t era = FloorDiv(z, 146097);
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2);
+  return m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, static_cast<int>(m));
 }
 
 // Fills the record with the decoded minute, second 1, the hour offset added.
@@ -89,8 +62,13 @@ void FillSetTimeRecord(DateTime& rec) {
   int64_t day = DecoderState.Day;
   const int64_t hours = int64_t{DecoderState.Hour} + Settings.DeltaTime;
   const int64_t day_shift = FloorDiv(hours, 24);
-  if (day_shift != 0 && ValidDate(year, month, day))
-    CivilFromDays(DaysFromCivil(year, month, day) + day_shift, year, month, day);
+  if (day_shift != 0 && ValidDate(year, month, day)) {
+    const CivilDate date = CivilFromDays(
+        DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day)) + day_shift);
+    year = date.year;
+    month = date.month;
+    day = date.day;
+  }
   rec.hundredths = 0;
   rec.seconds = 1;
   rec.minutes = static_cast<uint8_t>(DecoderState.Minute);

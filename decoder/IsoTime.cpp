@@ -1,38 +1,16 @@
 #include "decoder/IsoTime.h"
 
 #include <cstdio>
-#include <ctime>
 #include <optional>
+
+#include "decoder/CivilDate.h"
+#include "decoder/LocalTime.h"
 
 namespace tempul {
 
 namespace {
 
 constexpr int64_t kNsPerSec = 1'000'000'000;
-
-int64_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
-bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int64_t y, int m) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return kDays[m - 1] + (m == 2 && IsLeap(y) ? 1 : 0);
-}
-
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = FloorDiv(y, 400);
-  const int64_t yoe = y - era * 400;
-  const int64_t mp = (m + 9) % 12;
-  const int64_t doy = (153 * mp + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 // Reads exactly n decimal digits at pos.
 bool Digits(std::string_view s, size_t& pos, size_t n, int& value) {
@@ -64,33 +42,22 @@ int64_t WallSeconds(const WallTime& w) {
          w.second;
 }
 
-bool SameWallTime(const std::tm& tm, const WallTime& w) {
-  return tm.tm_year + 1900 == w.year && tm.tm_mon + 1 == w.month && tm.tm_mday == w.day &&
-         tm.tm_hour == w.hour && tm.tm_min == w.minute && tm.tm_sec == w.second;
-}
-
-// The earliest instant at which the machine's clock reads w. None when the
-// wall time does not exist (skipped when summer time begins).
+// The earliest instant at which the machine's clock reads w: in the hour
+// repeated when summer time ends, the summer-time one. None when the wall
+// time does not exist (skipped when summer time begins) or lies outside the
+// years the local-time conversion knows (1970-2099).
 std::optional<int64_t> LocalWallSeconds(const WallTime& w) {
-  std::optional<int64_t> best;
-  for (int isdst : {-1, 0, 1}) {
-    std::tm tm{};
-    tm.tm_year = w.year - 1900;
-    tm.tm_mon = w.month - 1;
-    tm.tm_mday = w.day;
-    tm.tm_hour = w.hour;
-    tm.tm_min = w.minute;
-    tm.tm_sec = w.second;
-    tm.tm_isdst = isdst;
-    const time_t t = mktime(&tm);
-    // mktime normalises a time that does not exist and may answer -1 for an
-    // error as well as for the second before the epoch: the instant counts
-    // only when it reads back as the wall time asked for.
-    std::tm back{};
-    if (!localtime_r(&t, &back) || !SameWallTime(back, w)) continue;
-    if (!best || static_cast<int64_t>(t) < *best) best = static_cast<int64_t>(t);
-  }
-  return best;
+  DateTime dt;
+  dt.year = static_cast<uint16_t>(w.year);
+  dt.month = static_cast<uint8_t>(w.month);
+  dt.day = static_cast<uint8_t>(w.day);
+  dt.hours = static_cast<uint8_t>(w.hour);
+  dt.minutes = static_cast<uint8_t>(w.minute);
+  dt.seconds = static_cast<uint8_t>(w.second);
+  dt.summertime = -1;
+  int64_t utc_ns = 0;
+  if (!LocalDateTimeToUtc(dt, utc_ns)) return std::nullopt;
+  return FloorDiv(utc_ns, kNsPerSec);
 }
 
 }  // namespace
@@ -159,25 +126,24 @@ bool ParseIsoTime(std::string_view text, int64_t& utc_ns) {
 }
 
 std::string FormatIsoTime(int64_t utc_ns) {
-  const int64_t seconds = FloorDiv(utc_ns, kNsPerSec);
+  // The local time of the whole second, then the milliseconds into it, so
+  // that times before the epoch are truncated toward the past as well.
+  const DateTime dt = UtcToLocalDateTime(utc_ns);
   int64_t rem = utc_ns % kNsPerSec;
   if (rem < 0) rem += kNsPerSec;
   const int64_t ms = rem / 1'000'000;
-  const time_t t = static_cast<time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  long offset = tm.tm_gmtoff;
+  // An offset with seconds (local mean time before the zones began) is
+  // written to the minute.
+  int offset = -dt.timezone;
   char sign = '+';
   if (offset < 0) {
     sign = '-';
     offset = -offset;
   }
-  // An offset with seconds (local mean time before the zones began) is
-  // written to the minute.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
-                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                static_cast<int>(ms), sign, offset / 3600, offset / 60 % 60);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02d:%02d", dt.year,
+                dt.month, dt.day, dt.hours, dt.minutes, dt.seconds, static_cast<int>(ms), sign,
+                offset / 60, offset % 60);
   return buf;
 }
 

@@ -4,19 +4,14 @@
 
 #include <mutex>
 
+#include "decoder/CivilDate.h"
+
 namespace tempul {
 
 namespace {
 
 constexpr int kFirstYear = 1970;
 constexpr int kLastYear = 2099;
-
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
-}
 
 bool ValidRecord(const DateTime& dt) {
   if (dt.year < kFirstYear || dt.year > kLastYear) return false;
@@ -64,8 +59,6 @@ std::mutex& TimeZoneMutex() {
   return mutex;
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
 }  // namespace
 
 bool LocalDateTimeToUtc(const DateTime& dt, int64_t& utc_ns) {
@@ -85,7 +78,8 @@ bool LocalDateTimeToUtc(const DateTime& dt, int64_t& utc_ns) {
 
 DateTime UtcToLocalDateTime(int64_t utc_ns) {
   const int64_t secs = FloorDiv(utc_ns, kNsPerSecond);
-  const int64_t frac = utc_ns - secs * kNsPerSecond;
+  int64_t frac = utc_ns % kNsPerSecond;  // secs * kNsPerSecond may not fit
+  if (frac < 0) frac += kNsPerSecond;
   const time_t t = static_cast<time_t>(secs);
   struct tm tm {};
   {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "support/GermanTime.h"
 #include "support/TempDir.h"
 
 namespace tempul {
@@ -21,8 +22,7 @@ class EventsJson : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    test::UseGermanTime();
   }
   void TearDown() override {
     if (saved_)

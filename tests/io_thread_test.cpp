@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/GermanTime.h"
 #include "support/PulseScript.h"
 #include "support/TelegramBits.h"
 #include "decoder/DecoderEvents.h"
@@ -93,8 +94,7 @@ struct Transmission {
 class IOThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    test::UseGermanTime();
     SetDefaultSettings();
     ResetDecoderState();
     DecoderState.IOThreadRun = 1;

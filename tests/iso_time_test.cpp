@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "support/GermanTime.h"
+
 namespace tempul {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr int64_t kSec = 1'000'000'000;
 constexpr int64_t kMs = 1'000'000;
 
 // The rules of Europe/Berlin written out, so that the tests need no zone files.
-constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+constexpr const char* kBerlin = test::kGermanTimeZone;
 
 class ZoneTest : public ::testing::Test {
  protected:

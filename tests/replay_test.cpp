@@ -15,6 +15,7 @@
 #include "decoder/VirtualControlProgram.h"
 #include "decoder/VirtualReceiver.h"
 #include "settings/Settings.h"
+#include "support/GermanTime.h"
 #include "support/TempDir.h"
 
 namespace tempul {
@@ -34,8 +35,7 @@ constexpr double kMinute0136 = 365.68;
 constexpr double kMinuteSeconds = 60.03;
 
 TEST(ReplayTest, RealRecordingDecodesOnlyTrueMinutes) {
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  test::UseGermanTime();
   SignalFile file;
   std::string error;
   ASSERT_TRUE(ParseSignalFile(test::SharedDataPath("pollin-dcf1-2012-01-10.signal"), file, error))

@@ -17,6 +17,7 @@
 #include "decoder/Ports.h"
 #include "decoder/SignalFile.h"
 #include "decoder/SimulatedSignal.h"
+#include "support/GermanTime.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 
@@ -39,8 +40,7 @@ struct ProbeDevice : PortDevice {
 };
 
 TEST(HeadlessTest, StartsAndEndsInOrder) {
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  test::UseGermanTime();
   test::TempDir dir;
   test::RecordingMessageBoxes boxes;
   // The receiver is on bit 0 of the game port: only settings read before the

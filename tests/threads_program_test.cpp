@@ -12,6 +12,7 @@
 #include "decoder/IsoTime.h"
 #include "decoder/SignalFile.h"
 #include "decoder/SimulatedSignal.h"
+#include "support/GermanTime.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -22,7 +23,7 @@ using test::RunTempul;
 
 // The program runs in German legal time, whatever the machine's zone.
 struct GermanTime : ::testing::Environment {
-  void SetUp() override { setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1); }
+  void SetUp() override { test::UseGermanTime(); }
 };
 const auto* const german_time = ::testing::AddGlobalTestEnvironment(new GermanTime);
 

@@ -1,5 +1,6 @@
 #include "support/TelegramBits.h"
 
+#include "decoder/CivilDate.h"
 #include "decoder/DecoderState.h"
 
 namespace tempul::test {
@@ -19,23 +20,6 @@ int Ones(const MinuteBits& bits, int first, int last) {
   int ones = 0;
   for (int i = first; i <= last; ++i) ones += bits[i];
   return ones;
-}
-
-// Days since 1970-01-01 of a civil date.
-int DaysFromCivil(int y, int m, int d) {
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return kDays[m - 1] + (m == 2 && IsLeapYear(y));
 }
 
 // Four-digit year of a two-digit one: 96..99 are 1996..1999, the rest 20xx.
@@ -74,9 +58,8 @@ MinuteFields MinuteAt(int year, int month, int day, int hour, int minute, bool s
   f.day = day;
   f.month = month;
   f.year = year % 100;
-  // 1970-01-01 was a Thursday (4).
-  const int days = DaysFromCivil(year, month, day);
-  f.weekday = ((days % 7 + 7) % 7 + 3) % 7 + 1;
+  const int weekday = WeekdayFromDays(DaysFromCivil(year, month, day));  // 0 = Sunday
+  f.weekday = weekday == 0 ? 7 : weekday;
   f.summer_time = summer_time;
   return f;
 }
