@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/DateTimeRecord.h"
 #include "support/GermanTime.h"
 #include "support/PulseScript.h"
 #include "support/TelegramBits.h"
@@ -35,13 +36,8 @@ struct EventLog : DecoderEvents {
 
 // The UTC instant at which a telegram's minute begins, in German time.
 int64_t MinuteUtc(const MinuteFields& f) {
-  DateTime dt;
-  dt.year = static_cast<uint16_t>(f.year < 96 ? 2000 + f.year : 1900 + f.year);
-  dt.month = static_cast<uint8_t>(f.month);
-  dt.day = static_cast<uint8_t>(f.day);
-  dt.hours = static_cast<uint8_t>(f.hour);
-  dt.minutes = static_cast<uint8_t>(f.minute);
-  dt.summertime = f.summer_time ? 1 : 0;
+  const DateTime dt = test::Record(f.year < 96 ? 2000 + f.year : 1900 + f.year, f.month, f.day,
+                                   f.hour, f.minute, 0, 0, f.summer_time ? 1 : 0);
   int64_t utc = 0;
   EXPECT_TRUE(LocalDateTimeToUtc(dt, utc));
   return utc;

@@ -11,21 +11,13 @@
 #include "decoder/ControlProgram.h"
 #include "decoder/LinuxControlProgram.h"
 #include "decoder/LocalTime.h"
+#include "support/DateTimeRecord.h"
 #include "support/RecordingMessageBoxes.h"
 
 namespace tempul {
 namespace {
 
-DateTime Record(int year, int month, int day, int h, int m, int s) {
-  DateTime dt;
-  dt.year = static_cast<uint16_t>(year);
-  dt.month = static_cast<uint8_t>(month);
-  dt.day = static_cast<uint8_t>(day);
-  dt.hours = static_cast<uint8_t>(h);
-  dt.minutes = static_cast<uint8_t>(m);
-  dt.seconds = static_cast<uint8_t>(s);
-  return dt;
-}
+using test::Record;
 
 int64_t Ns(const timespec& ts) { return int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec; }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "decoder/LocalTime.h"
+#include "support/DateTimeRecord.h"
 
 namespace tempul {
 namespace {
@@ -34,19 +35,7 @@ class ZoneScope {
   std::string old_;
 };
 
-DateTime Record(int year, int month, int day, int h, int m, int s, int hundredths = 0,
-                int summertime = -1) {
-  DateTime dt;
-  dt.year = static_cast<uint16_t>(year);
-  dt.month = static_cast<uint8_t>(month);
-  dt.day = static_cast<uint8_t>(day);
-  dt.hours = static_cast<uint8_t>(h);
-  dt.minutes = static_cast<uint8_t>(m);
-  dt.seconds = static_cast<uint8_t>(s);
-  dt.hundredths = static_cast<uint8_t>(hundredths);
-  dt.summertime = static_cast<int8_t>(summertime);
-  return dt;
-}
+using test::Record;
 
 int64_t UtcNs(int year, int month, int day, int h, int m, int s, int hundredths = 0) {
   struct tm tm {};

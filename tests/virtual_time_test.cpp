@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoder/LocalTime.h"
+#include "support/DateTimeRecord.h"
 #include "decoder/VirtualControlProgram.h"
 #include "decoder/VirtualReceiver.h"
 
@@ -17,17 +18,7 @@ namespace {
 
 constexpr MonoNs kMs = kNsPerMs;
 
-DateTime Record(int year, int month, int day, int h, int m, int s, int hundredths = 0) {
-  DateTime dt;
-  dt.year = static_cast<uint16_t>(year);
-  dt.month = static_cast<uint8_t>(month);
-  dt.day = static_cast<uint8_t>(day);
-  dt.hours = static_cast<uint8_t>(h);
-  dt.minutes = static_cast<uint8_t>(m);
-  dt.seconds = static_cast<uint8_t>(s);
-  dt.hundredths = static_cast<uint8_t>(hundredths);
-  return dt;
-}
+using test::Record;
 
 int64_t UtcNs(int year, int month, int day, int h, int m, int s) {
   struct tm tm {};
