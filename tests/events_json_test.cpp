@@ -19,21 +19,8 @@ constexpr int64_t kMs = 1'000'000;
 // Local times in the events are written for this zone (the rules of
 // Europe/Berlin, spelled out so that no zone files are needed).
 class EventsJson : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    test::UseGermanTime();
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
  private:
-  std::optional<std::string> saved_;
+  test::ZoneScope zone_;
 };
 
 MinuteEvent Minute(MonoNs t, bool accepted) {

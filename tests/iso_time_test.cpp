@@ -20,24 +20,10 @@ constexpr const char* kBerlin = test::kGermanTimeZone;
 
 class ZoneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    SetZone(kBerlin);
-  }
-  void TearDown() override {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  static void SetZone(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
+  static void SetZone(const char* tz) { test::ZoneScope::SetZone(tz); }
 
  private:
-  std::optional<std::string> saved_;
+  test::ZoneScope zone_{kBerlin};
 };
 
 struct ParseCase {

@@ -8,45 +8,16 @@
 
 #include "decoder/LocalTime.h"
 #include "support/DateTimeRecord.h"
+#include "support/GermanTime.h"
 
 namespace tempul {
 namespace {
 
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) {
-      had_ = true;
-      old_ = old;
-    }
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
+using test::ZoneScope;
 
 using test::Record;
 
-int64_t UtcNs(int year, int month, int day, int h, int m, int s, int hundredths = 0) {
-  struct tm tm {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = h;
-  tm.tm_min = m;
-  tm.tm_sec = s;
-  return static_cast<int64_t>(timegm(&tm)) * kNsPerSecond + hundredths * 10 * kNsPerMs;
-}
+using test::UtcNs;
 
 class BerlinTime : public ::testing::Test {
  protected:

@@ -20,16 +20,7 @@ constexpr MonoNs kMs = kNsPerMs;
 
 using test::Record;
 
-int64_t UtcNs(int year, int month, int day, int h, int m, int s) {
-  struct tm tm {};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = h;
-  tm.tm_min = m;
-  tm.tm_sec = s;
-  return static_cast<int64_t>(timegm(&tm)) * kNsPerSecond;
-}
+using test::UtcNs;
 
 class VirtualTime : public ::testing::Test {
  protected:

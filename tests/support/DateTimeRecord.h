@@ -1,6 +1,7 @@
-// A control-program date-time record written out in a test.
+// Date-time records and instants written out in a test.
 #pragma once
 
+#include <ctime>
 #include <cstdint>
 
 #include "decoder/ControlProgram.h"
@@ -19,6 +20,18 @@ inline DateTime Record(int year, int month, int day, int h, int m, int s, int hu
   dt.hundredths = static_cast<uint8_t>(hundredths);
   dt.summertime = static_cast<int8_t>(summertime);
   return dt;
+}
+
+// UTC nanoseconds of a UTC date and time.
+inline int64_t UtcNs(int year, int month, int day, int h, int m, int s, int hundredths = 0) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = h;
+  tm.tm_min = m;
+  tm.tm_sec = s;
+  return static_cast<int64_t>(timegm(&tm)) * kNsPerSecond + hundredths * 10 * kNsPerMs;
 }
 
 }  // namespace tempul::test

@@ -5,8 +5,23 @@
 
 namespace tempul::test {
 
-void UseGermanTime() {
-  setenv("TZ", kGermanTimeZone, 1);
+void UseGermanTime() { ZoneScope::SetZone(kGermanTimeZone); }
+
+ZoneScope::ZoneScope(const char* zone) {
+  if (const char* tz = std::getenv("TZ")) saved_ = tz;
+  SetZone(zone);
+}
+
+ZoneScope::~ZoneScope() {
+  if (saved_)
+    setenv("TZ", saved_->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+void ZoneScope::SetZone(const char* zone) {
+  setenv("TZ", zone, 1);
   tzset();
 }
 
