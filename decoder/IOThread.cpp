@@ -150,9 +150,12 @@ void ReportMinute(bool accepted) {
 
 }  // namespace
 
-uint32_t TimeHundredths() {
-  return static_cast<uint32_t>(CP().Monotonic() / (10 * kNsPerMs));
-}
+namespace {
+// The time base of an instant: hundredths of a second, 32 bits, wrapping.
+uint32_t Hundredths(MonoNs t) { return static_cast<uint32_t>(t / (10 * kNsPerMs)); }
+}  // namespace
+
+uint32_t TimeHundredths() { return Hundredths(CP().Monotonic()); }
 
 void IOThreadProc(uintptr_t /*arg*/) {
   IOThreadPrivate s;
@@ -166,7 +169,7 @@ void IOThreadProc(uintptr_t /*arg*/) {
       if (CP().IsShutDown()) return;
       s.PrevPulseStart = s.PulseStart;
       s.PulseStartNs = CP().Monotonic();
-      s.PulseStart = static_cast<uint32_t>(s.PulseStartNs / (10 * kNsPerMs));
+      s.PulseStart = Hundredths(s.PulseStartNs);
       if (Settings.BeepSecond != 0) Beep(2000, 20);
 
       WaitLevelLow();

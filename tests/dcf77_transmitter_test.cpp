@@ -13,6 +13,7 @@
 #include "decoder/SignalFile.h"
 #include "decoder/SimulatedSignal.h"
 #include "settings/Settings.h"
+#include "support/DateTimeRecord.h"
 #include "support/TempDir.h"
 
 namespace tempul {
@@ -21,16 +22,6 @@ namespace {
 constexpr int64_t kSec = 1'000'000'000;
 constexpr int64_t kMs = 1'000'000;
 
-int64_t Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  return static_cast<int64_t>(timegm(&tm)) * kSec;
-}
 
 // Runs the program's own decoder over a telegram.
 bool Decode(const Dcf77Bits& bits) {
@@ -50,11 +41,11 @@ int Field(const Dcf77Bits& bits, int first, int count) {
 // Every minute of the German year 2026 (which begins at 23:00 UTC).
 TEST(Dcf77Telegram, EveryMinuteOf2026DecodesToGermanLegalTime) {
   ResetDecoderState();
-  const int64_t summer_begins = Utc(2026, 3, 29, 1);
-  const int64_t summer_ends = Utc(2026, 10, 25, 1);
+  const int64_t summer_begins = test::UtcNs(2026, 3, 29, 1);
+  const int64_t summer_ends = test::UtcNs(2026, 10, 25, 1);
   int announced = 0;
   int minutes = 0;
-  for (int64_t m = Utc(2025, 12, 31, 23); m < Utc(2026, 12, 31, 23); m += 60 * kSec, ++minutes) {
+  for (int64_t m = test::UtcNs(2025, 12, 31, 23); m < test::UtcNs(2026, 12, 31, 23); m += 60 * kSec, ++minutes) {
     const Dcf77Bits bits = Dcf77Telegram(m);
     const bool summer = m >= summer_begins && m < summer_ends;
     const std::time_t local = static_cast<std::time_t>(m / kSec + (summer ? 7200 : 3600));
@@ -95,20 +86,20 @@ struct ChangeCase {
 TEST(Dcf77Telegram, StatusBitsAroundBothChangesOfTime2026) {
   const ChangeCase cases[] = {
       // Summer time begins 29 March, 02:00 CET becomes 03:00 CEST.
-      {Utc(2026, 3, 28, 23, 59), 0, 59, 0, 0, 1},
-      {Utc(2026, 3, 29, 0, 0), 1, 0, 0, 0, 1},
-      {Utc(2026, 3, 29, 0, 1), 1, 1, 1, 0, 1},
-      {Utc(2026, 3, 29, 0, 59), 1, 59, 1, 0, 1},
-      {Utc(2026, 3, 29, 1, 0), 3, 0, 1, 1, 0},
-      {Utc(2026, 3, 29, 1, 1), 3, 1, 0, 1, 0},
+      {test::UtcNs(2026, 3, 28, 23, 59), 0, 59, 0, 0, 1},
+      {test::UtcNs(2026, 3, 29, 0, 0), 1, 0, 0, 0, 1},
+      {test::UtcNs(2026, 3, 29, 0, 1), 1, 1, 1, 0, 1},
+      {test::UtcNs(2026, 3, 29, 0, 59), 1, 59, 1, 0, 1},
+      {test::UtcNs(2026, 3, 29, 1, 0), 3, 0, 1, 1, 0},
+      {test::UtcNs(2026, 3, 29, 1, 1), 3, 1, 0, 1, 0},
       // Summer time ends 25 October, 03:00 CEST becomes 02:00 CET.
-      {Utc(2026, 10, 25, 0, 0), 2, 0, 0, 1, 0},
-      {Utc(2026, 10, 25, 0, 1), 2, 1, 1, 1, 0},
-      {Utc(2026, 10, 25, 0, 59), 2, 59, 1, 1, 0},
-      {Utc(2026, 10, 25, 1, 0), 2, 0, 1, 0, 1},
-      {Utc(2026, 10, 25, 1, 1), 2, 1, 0, 0, 1},
-      {Utc(2026, 10, 25, 1, 59), 2, 59, 0, 0, 1},
-      {Utc(2026, 10, 25, 2, 0), 3, 0, 0, 0, 1},
+      {test::UtcNs(2026, 10, 25, 0, 0), 2, 0, 0, 1, 0},
+      {test::UtcNs(2026, 10, 25, 0, 1), 2, 1, 1, 1, 0},
+      {test::UtcNs(2026, 10, 25, 0, 59), 2, 59, 1, 1, 0},
+      {test::UtcNs(2026, 10, 25, 1, 0), 2, 0, 1, 0, 1},
+      {test::UtcNs(2026, 10, 25, 1, 1), 2, 1, 0, 0, 1},
+      {test::UtcNs(2026, 10, 25, 1, 59), 2, 59, 0, 0, 1},
+      {test::UtcNs(2026, 10, 25, 2, 0), 3, 0, 0, 0, 1},
   };
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.minute);
@@ -128,42 +119,42 @@ TEST(Dcf77Telegram, ChangesOfTimeFollowTheEuRule) {
   } const cases[] = {{1996, 31, 27}, {2012, 25, 28}, {2024, 31, 27}, {2025, 30, 26},
                      {2026, 29, 25}, {2027, 28, 31}, {2028, 26, 29}, {2100, 28, 31}};
   for (const Case& c : cases) {
-    EXPECT_EQ(SummerTimeBegins(c.year), Utc(c.year, 3, c.march_day, 1)) << c.year;
-    EXPECT_EQ(SummerTimeEnds(c.year), Utc(c.year, 10, c.october_day, 1)) << c.year;
+    EXPECT_EQ(SummerTimeBegins(c.year), test::UtcNs(c.year, 3, c.march_day, 1)) << c.year;
+    EXPECT_EQ(SummerTimeEnds(c.year), test::UtcNs(c.year, 10, c.october_day, 1)) << c.year;
   }
-  EXPECT_FALSE(IsGermanSummerTime(Utc(2026, 3, 29, 1) - 1));
-  EXPECT_TRUE(IsGermanSummerTime(Utc(2026, 3, 29, 1)));
-  EXPECT_TRUE(IsGermanSummerTime(Utc(2026, 10, 25, 1) - 1));
-  EXPECT_FALSE(IsGermanSummerTime(Utc(2026, 10, 25, 1)));
+  EXPECT_FALSE(IsGermanSummerTime(test::UtcNs(2026, 3, 29, 1) - 1));
+  EXPECT_TRUE(IsGermanSummerTime(test::UtcNs(2026, 3, 29, 1)));
+  EXPECT_TRUE(IsGermanSummerTime(test::UtcNs(2026, 10, 25, 1) - 1));
+  EXPECT_FALSE(IsGermanSummerTime(test::UtcNs(2026, 10, 25, 1)));
 }
 
 TEST(Dcf77Telegram, LegalTimeAcrossTheTurnOfTheYearAndBeforeTheEpoch) {
   // 23:30 UTC on New Year's Eve is already the next year in Germany.
-  LegalTime lt = GermanLegalTime(Utc(2026, 12, 31, 23, 30));
+  LegalTime lt = GermanLegalTime(test::UtcNs(2026, 12, 31, 23, 30));
   EXPECT_EQ(lt.year, 2027);
   EXPECT_EQ(lt.month, 1);
   EXPECT_EQ(lt.day, 1);
   EXPECT_EQ(lt.hour, 0);
   EXPECT_EQ(lt.weekday, 5);  // Friday
-  const Dcf77Bits bits = Dcf77Telegram(Utc(2026, 12, 31, 23, 30));
+  const Dcf77Bits bits = Dcf77Telegram(test::UtcNs(2026, 12, 31, 23, 30));
   EXPECT_EQ(Field(bits, 50, 8), 27);
 
-  lt = GermanLegalTime(Utc(1969, 12, 31, 12, 0, 59) + 999 * kMs);
+  lt = GermanLegalTime(test::UtcNs(1969, 12, 31, 12, 0, 59) + 999 * kMs);
   EXPECT_EQ(lt.year, 1969);
   EXPECT_EQ(lt.hour, 13);
   EXPECT_EQ(lt.second, 59);
   EXPECT_EQ(lt.weekday, 3);  // Wednesday
 
   // 1999 and 2000: two-digit years 99 and 00.
-  EXPECT_EQ(Field(Dcf77Telegram(Utc(1999, 6, 1)), 50, 8), 99);
-  EXPECT_EQ(Field(Dcf77Telegram(Utc(2000, 2, 29, 12)), 50, 8), 0);
-  EXPECT_EQ(Field(Dcf77Telegram(Utc(2000, 2, 29, 12)), 36, 6), 29);
+  EXPECT_EQ(Field(Dcf77Telegram(test::UtcNs(1999, 6, 1)), 50, 8), 99);
+  EXPECT_EQ(Field(Dcf77Telegram(test::UtcNs(2000, 2, 29, 12)), 50, 8), 0);
+  EXPECT_EQ(Field(Dcf77Telegram(test::UtcNs(2000, 2, 29, 12)), 36, 6), 29);
 }
 
 TEST(Dcf77Telegram, BackupAntennaBit) {
   TransmitterOptions options;
   options.backup_antenna = true;
-  const Dcf77Bits bits = Dcf77Telegram(Utc(2026, 5, 1), options);
+  const Dcf77Bits bits = Dcf77Telegram(test::UtcNs(2026, 5, 1), options);
   EXPECT_EQ(bits[15], 1);
   EXPECT_TRUE(Decode(bits));
 }
@@ -171,7 +162,7 @@ TEST(Dcf77Telegram, BackupAntennaBit) {
 TEST(Dcf77Telegram, LeapSecondIsAnnouncedInTheHourBefore) {
   TransmitterOptions options;
   const int64_t after = LeapSecondAfterMonth(2026, 6);
-  ASSERT_EQ(after, Utc(2026, 7, 1));
+  ASSERT_EQ(after, test::UtcNs(2026, 7, 1));
   options.leap_seconds = {after};
   int announced = 0;
   for (int64_t m = after - 3 * 3600 * kSec; m <= after + 3600 * kSec; m += 60 * kSec) {
@@ -194,10 +185,10 @@ TEST(Dcf77Telegram, LeapSecondIsAnnouncedInTheHourBefore) {
 TEST(Dcf77Telegram, KnownLeapSeconds) {
   const std::vector<int64_t> known = KnownLeapSeconds();
   EXPECT_EQ(known.size(), 27u);
-  EXPECT_EQ(known.front(), Utc(1972, 7, 1));
-  EXPECT_EQ(known.back(), Utc(2017, 1, 1));
+  EXPECT_EQ(known.front(), test::UtcNs(1972, 7, 1));
+  EXPECT_EQ(known.back(), test::UtcNs(2017, 1, 1));
   EXPECT_TRUE(std::is_sorted(known.begin(), known.end()));
-  EXPECT_NE(std::find(known.begin(), known.end(), Utc(2012, 7, 1)), known.end());
+  EXPECT_NE(std::find(known.begin(), known.end(), test::UtcNs(2012, 7, 1)), known.end());
 }
 
 // The recording in the shared data holds the telegram for 01:36 CET on
@@ -216,7 +207,7 @@ TEST(Dcf77Telegram, MatchesARealReception) {
     bits.push_back(length > 150 * kMs ? 1 : 0);
   }
   ASSERT_EQ(bits.size(), 59u);
-  const Dcf77Bits sent = Dcf77Telegram(Utc(2012, 1, 10, 0, 36));
+  const Dcf77Bits sent = Dcf77Telegram(test::UtcNs(2012, 1, 10, 0, 36));
   // Bits 1 to 14 carry third-party data, 15 the antenna in use.
   EXPECT_EQ(bits[0], sent[0]);
   for (int i = 16; i < 59; ++i) EXPECT_EQ(bits[i], sent[i]) << "bit " << i;
@@ -262,7 +253,7 @@ std::vector<SimPulse> Pulses(SimulatedSignal& s, int64_t until, SignalChange* fi
 int64_t Mod(int64_t a, int64_t b) { return ((a % b) + b) % b; }
 
 TEST(SimulatedSignal, MarksOnTheWholeUtcSecondsCarryTheTelegram) {
-  const int64_t start = Utc(2026, 12, 22, 13, 34, 30) + 250 * kMs;
+  const int64_t start = test::UtcNs(2026, 12, 22, 13, 34, 30) + 250 * kMs;
   SimulatedSignal signal(start, 0x80, false);
   SignalChange first;
   const auto pulses = Pulses(signal, 10 * 60 * kSec, &first);
@@ -286,21 +277,21 @@ TEST(SimulatedSignal, MarksOnTheWholeUtcSecondsCarryTheTelegram) {
 
 TEST(SimulatedSignal, StartInsideAPulseBeginsActive) {
   // Second 30 of 14:34 CET carries a mark that lasts at least 100 ms.
-  const int64_t start = Utc(2026, 12, 22, 13, 34, 30) + 50 * kMs;
+  const int64_t start = test::UtcNs(2026, 12, 22, 13, 34, 30) + 50 * kMs;
   SimulatedSignal signal(start, 0x80, false);
   SignalChange c;
   ASSERT_TRUE(signal.Next(c));
   EXPECT_EQ(c, (SignalChange{0, 0x80}));
   ASSERT_TRUE(signal.Next(c));
-  const int bit = Dcf77Telegram(Utc(2026, 12, 22, 13, 35))[30];
+  const int bit = Dcf77Telegram(test::UtcNs(2026, 12, 22, 13, 35))[30];
   EXPECT_EQ(c, (SignalChange{(bit ? 150 : 50) * kMs, 0x00}));
   ASSERT_TRUE(signal.Next(c));
   EXPECT_EQ(c, (SignalChange{950 * kMs, 0x80}));
 }
 
 TEST(SimulatedSignal, StartAtAPulseEndBeginsIdle) {
-  const int64_t start = Utc(2026, 12, 22, 13, 34, 30);
-  const int bit = Dcf77Telegram(Utc(2026, 12, 22, 13, 35))[30];
+  const int64_t start = test::UtcNs(2026, 12, 22, 13, 34, 30);
+  const int bit = Dcf77Telegram(test::UtcNs(2026, 12, 22, 13, 35))[30];
   SimulatedSignal signal(start + (bit ? 200 : 100) * kMs, 0x80, false);
   SignalChange c;
   ASSERT_TRUE(signal.Next(c));
@@ -322,7 +313,7 @@ TEST(SimulatedSignal, BitMaskAndInversion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
-    SimulatedSignal signal(Utc(2026, 1, 1) + 500 * kMs, c.mask, c.invert);
+    SimulatedSignal signal(test::UtcNs(2026, 1, 1) + 500 * kMs, c.mask, c.invert);
     EXPECT_EQ(signal.ActiveByte(), c.active);
     EXPECT_EQ(signal.IdleByte(), c.idle);
     SignalChange ch;
@@ -385,7 +376,7 @@ struct NoiseCount {
 };
 
 NoiseCount Count(const NoiseOptions& noise, int minutes) {
-  const int64_t start = Utc(2026, 5, 4, 10);
+  const int64_t start = test::UtcNs(2026, 5, 4, 10);
   SimulatedSignal signal(start, 0x80, false, {}, noise);
   const auto pulses = Pulses(signal, minutes * 60 * kSec);
   NoiseCount n;
@@ -466,7 +457,7 @@ TEST(SimulatedSignal, EachKindOfNoiseWhenSwitchedOn) {
 TEST(SimulatedSignal, ExtraPulsesAreShort) {
   NoiseOptions extra;
   extra.extra = 0.5;
-  const int64_t start = Utc(2026, 5, 4, 10);
+  const int64_t start = test::UtcNs(2026, 5, 4, 10);
   SimulatedSignal signal(start, 0x80, false, {}, extra);
   int extras = 0;
   for (const auto& p : Pulses(signal, 5 * 60 * kSec)) {
@@ -480,7 +471,7 @@ TEST(SimulatedSignal, ExtraPulsesAreShort) {
 }
 
 std::vector<SignalChange> Changes(const NoiseOptions& noise, int n) {
-  SimulatedSignal signal(Utc(2026, 5, 4, 10), 0x80, false, {}, noise);
+  SimulatedSignal signal(test::UtcNs(2026, 5, 4, 10), 0x80, false, {}, noise);
   std::vector<SignalChange> out(n);
   for (auto& c : out) EXPECT_TRUE(signal.Next(c));
   return out;
@@ -506,7 +497,7 @@ TEST(SimulatedSignal, HeavyNoiseKeepsChangesInOrder) {
   noise.loss_seconds = 5;
   noise.loss_rate = 0.02;
   noise.seed = 3;
-  SimulatedSignal signal(Utc(2026, 5, 4, 10) + 123 * kMs, 0x08, true, {}, noise);
+  SimulatedSignal signal(test::UtcNs(2026, 5, 4, 10) + 123 * kMs, 0x08, true, {}, noise);
   const auto pulses = Pulses(signal, 60 * 60 * kSec);  // checks the order itself
   EXPECT_GT(pulses.size(), 1000u);
   for (const auto& p : pulses) EXPECT_GT(p.end, p.start);
@@ -515,7 +506,7 @@ TEST(SimulatedSignal, HeavyNoiseKeepsChangesInOrder) {
 TEST(SimulatedSignal, NoPulsesAtAllStillMovesTimeOn) {
   NoiseOptions noise;
   noise.missing = 1;
-  SimulatedSignal signal(Utc(2026, 5, 4, 10), 0x80, false, {}, noise);
+  SimulatedSignal signal(test::UtcNs(2026, 5, 4, 10), 0x80, false, {}, noise);
   SignalChange c;
   ASSERT_TRUE(signal.Next(c));
   EXPECT_EQ(c, (SignalChange{0, 0x00}));

@@ -23,7 +23,8 @@ inline DateTime Record(int year, int month, int day, int h, int m, int s, int hu
 }
 
 // UTC nanoseconds of a UTC date and time.
-inline int64_t UtcNs(int year, int month, int day, int h, int m, int s, int hundredths = 0) {
+inline int64_t UtcNs(int year, int month, int day, int h = 0, int m = 0, int s = 0,
+                     int hundredths = 0) {
   struct tm tm {};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
