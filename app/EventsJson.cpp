@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "decoder/IsoTime.h"
+#include "system/IsoTime.h"
 
 namespace tempul {
 

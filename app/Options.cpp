@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "decoder/IsoTime.h"
+#include "system/IsoTime.h"
 
 namespace tempul {
 

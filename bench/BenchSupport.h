@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "decoder/IOThread.h"
-#include "decoder/Ports.h"
-#include "decoder/SignalSource.h"
-#include "decoder/VirtualControlProgram.h"
-#include "decoder/VirtualReceiver.h"
+#include "ports/Ports.h"
+#include "signal/SignalSource.h"
+#include "system/VirtualControlProgram.h"
+#include "signal/VirtualReceiver.h"
 
 namespace tempul::bench {
 

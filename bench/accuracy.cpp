@@ -13,9 +13,9 @@
 
 #include "BenchSupport.h"
 #include "decoder/DecoderState.h"
-#include "decoder/IsoTime.h"
-#include "decoder/LocalTime.h"
-#include "decoder/SimulatedSignal.h"
+#include "system/IsoTime.h"
+#include "system/LocalTime.h"
+#include "signal/SimulatedSignal.h"
 #include "settings/Settings.h"
 
 using namespace tempul;

@@ -10,8 +10,8 @@
 
 #include "BenchSupport.h"
 #include "decoder/DecoderState.h"
-#include "decoder/LocalTime.h"
-#include "decoder/SimulatedSignal.h"
+#include "system/LocalTime.h"
+#include "signal/SimulatedSignal.h"
 #include "settings/Settings.h"
 
 using namespace tempul;

@@ -11,8 +11,8 @@
 #include "BenchSupport.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
-#include "decoder/IsoTime.h"
-#include "decoder/SimulatedSignal.h"
+#include "system/IsoTime.h"
+#include "signal/SimulatedSignal.h"
 #include "settings/Settings.h"
 
 using namespace tempul;

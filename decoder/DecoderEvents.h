@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "decoder/ControlProgram.h"
+#include "system/ControlProgram.h"
 #include "decoder/DecoderState.h"
 
 namespace tempul {

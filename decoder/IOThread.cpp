@@ -1,11 +1,11 @@
 #include "decoder/IOThread.h"
 
 #include "decoder/Century.h"
-#include "decoder/CivilDate.h"
+#include "system/CivilDate.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
-#include "decoder/LocalTime.h"
-#include "decoder/Ports.h"
+#include "system/LocalTime.h"
+#include "ports/Ports.h"
 #include "settings/Settings.h"
 
 namespace tempul {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "decoder/ControlProgram.h"
+#include "system/ControlProgram.h"
 
 namespace tempul {
 

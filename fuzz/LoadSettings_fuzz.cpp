@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/WindowSystem.h"
+#include "system/WindowSystem.h"
 #include "settings/ConfigFileLines.h"
 #include "settings/Settings.h"
 

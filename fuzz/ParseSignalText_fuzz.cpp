@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "decoder/SignalFile.h"
-#include "decoder/SimulatedSignal.h"
+#include "signal/SignalFile.h"
+#include "signal/SimulatedSignal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/WindowSystem.h"
+#include "system/WindowSystem.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigFileLines.h"
 #include "settings/Settings.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/WindowSystem.h"
+#include "system/WindowSystem.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigFileLines.h"
 #include "settings/Settings.h"

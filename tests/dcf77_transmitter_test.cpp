@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "decoder/Dcf77Transmitter.h"
+#include "signal/Dcf77Transmitter.h"
 #include "decoder/DecoderState.h"
-#include "decoder/SignalFile.h"
-#include "decoder/SimulatedSignal.h"
+#include "signal/SignalFile.h"
+#include "signal/SimulatedSignal.h"
 #include "settings/Settings.h"
 #include "support/DateTimeRecord.h"
 #include "support/TempDir.h"

@@ -15,10 +15,10 @@
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "decoder/IOThread.h"
-#include "decoder/LocalTime.h"
-#include "decoder/Ports.h"
-#include "decoder/VirtualControlProgram.h"
-#include "decoder/VirtualReceiver.h"
+#include "system/LocalTime.h"
+#include "ports/Ports.h"
+#include "system/VirtualControlProgram.h"
+#include "signal/VirtualReceiver.h"
 #include "settings/Settings.h"
 
 namespace tempul {

@@ -1,4 +1,4 @@
-#include "decoder/IsoTime.h"
+#include "system/IsoTime.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "decoder/ControlProgram.h"
-#include "decoder/LinuxControlProgram.h"
-#include "decoder/LocalTime.h"
+#include "system/ControlProgram.h"
+#include "system/LinuxControlProgram.h"
+#include "system/LocalTime.h"
 #include "support/DateTimeRecord.h"
 #include "support/RecordingMessageBoxes.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "decoder/LocalTime.h"
+#include "system/LocalTime.h"
 #include "support/DateTimeRecord.h"
 #include "support/GermanTime.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "decoder/ControlProgram.h"
-#include "decoder/Ports.h"
+#include "system/ControlProgram.h"
+#include "ports/Ports.h"
 #include "settings/Settings.h"
 
 namespace tempul {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "decoder/IsoTime.h"
-#include "decoder/SignalFile.h"
+#include "system/IsoTime.h"
+#include "signal/SignalFile.h"
 #include "support/TempDir.h"
 
 namespace tempul {

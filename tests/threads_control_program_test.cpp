@@ -9,10 +9,10 @@
 
 #include "decoder/DecoderState.h"
 #include "decoder/IOThread.h"
-#include "decoder/LinuxControlProgram.h"
-#include "decoder/Ports.h"
-#include "decoder/VirtualControlProgram.h"
-#include "decoder/VirtualReceiver.h"
+#include "system/LinuxControlProgram.h"
+#include "ports/Ports.h"
+#include "system/VirtualControlProgram.h"
+#include "signal/VirtualReceiver.h"
 #include "settings/Settings.h"
 #include "support/PulseScript.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "decoder/IsoTime.h"
-#include "decoder/SignalFile.h"
-#include "decoder/SimulatedSignal.h"
+#include "system/IsoTime.h"
+#include "signal/SignalFile.h"
+#include "signal/SimulatedSignal.h"
 #include "support/GermanTime.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"

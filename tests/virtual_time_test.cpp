@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "decoder/LocalTime.h"
+#include "system/LocalTime.h"
 #include "support/DateTimeRecord.h"
-#include "decoder/VirtualControlProgram.h"
-#include "decoder/VirtualReceiver.h"
+#include "system/VirtualControlProgram.h"
+#include "signal/VirtualReceiver.h"
 
 namespace tempul {
 namespace {

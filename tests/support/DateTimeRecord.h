@@ -4,7 +4,7 @@
 #include <ctime>
 #include <cstdint>
 
-#include "decoder/ControlProgram.h"
+#include "system/ControlProgram.h"
 
 namespace tempul::test {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "decoder/SignalSource.h"
+#include "signal/SignalSource.h"
 
 namespace tempul::test {
 

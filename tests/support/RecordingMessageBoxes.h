@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/WindowSystem.h"
+#include "system/WindowSystem.h"
 
 namespace tempul::test {
 

@@ -1,6 +1,6 @@
 #include "support/TelegramBits.h"
 
-#include "decoder/CivilDate.h"
+#include "system/CivilDate.h"
 #include "decoder/DecoderState.h"
 
 namespace tempul::test {

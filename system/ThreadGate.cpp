@@ -1,4 +1,4 @@
-#include "decoder/ThreadGate.h"
+#include "system/ThreadGate.h"
 
 #include <unistd.h>
 

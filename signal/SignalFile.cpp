@@ -1,4 +1,4 @@
-#include "decoder/SignalFile.h"
+#include "signal/SignalFile.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "decoder/IsoTime.h"
+#include "system/IsoTime.h"
 
 namespace tempul {
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "decoder/ControlProgram.h"
-#include "decoder/ThreadGate.h"
+#include "system/ControlProgram.h"
+#include "system/ThreadGate.h"
 
 namespace tempul {
 

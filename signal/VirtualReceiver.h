@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
-#include "decoder/Ports.h"
-#include "decoder/SignalSource.h"
-#include "decoder/VirtualControlProgram.h"
+#include "ports/Ports.h"
+#include "signal/SignalSource.h"
+#include "system/VirtualControlProgram.h"
 
 namespace tempul {
 

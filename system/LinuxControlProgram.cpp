@@ -1,4 +1,4 @@
-#include "decoder/LinuxControlProgram.h"
+#include "system/LinuxControlProgram.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <chrono>
 
-#include "app/WindowSystem.h"
-#include "decoder/LocalTime.h"
+#include "system/WindowSystem.h"
+#include "system/LocalTime.h"
 
 namespace tempul {
 

@@ -1,4 +1,4 @@
-#include "decoder/SimulatedSignal.h"
+#include "signal/SimulatedSignal.h"
 
 #include <algorithm>
 #include <charconv>

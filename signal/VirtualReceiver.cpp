@@ -1,4 +1,4 @@
-#include "decoder/VirtualReceiver.h"
+#include "signal/VirtualReceiver.h"
 
 #include <algorithm>
 

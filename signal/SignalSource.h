@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "decoder/ControlProgram.h"
+#include "system/ControlProgram.h"
 
 namespace tempul {
 

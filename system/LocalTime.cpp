@@ -1,10 +1,10 @@
-#include "decoder/LocalTime.h"
+#include "system/LocalTime.h"
 
 #include <time.h>
 
 #include <mutex>
 
-#include "decoder/CivilDate.h"
+#include "system/CivilDate.h"
 
 namespace tempul {
 

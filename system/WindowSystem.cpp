@@ -1,4 +1,4 @@
-#include "app/WindowSystem.h"
+#include "system/WindowSystem.h"
 
 #include <cstdio>
 

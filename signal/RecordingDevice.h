@@ -6,8 +6,8 @@
 #include <memory>
 #include <mutex>
 
-#include "decoder/Ports.h"
-#include "decoder/SignalFile.h"
+#include "ports/Ports.h"
+#include "signal/SignalFile.h"
 
 namespace tempul {
 

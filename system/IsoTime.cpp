@@ -1,10 +1,10 @@
-#include "decoder/IsoTime.h"
+#include "system/IsoTime.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "decoder/CivilDate.h"
-#include "decoder/LocalTime.h"
+#include "system/CivilDate.h"
+#include "system/LocalTime.h"
 
 namespace tempul {
 

@@ -1,9 +1,9 @@
-#include "decoder/VirtualControlProgram.h"
+#include "system/VirtualControlProgram.h"
 
 #include <cerrno>
 #include <cmath>
 
-#include "decoder/LocalTime.h"
+#include "system/LocalTime.h"
 
 namespace tempul {
 

@@ -1,8 +1,8 @@
-#include "decoder/Dcf77Transmitter.h"
+#include "signal/Dcf77Transmitter.h"
 
 #include <algorithm>
 
-#include "decoder/CivilDate.h"
+#include "system/CivilDate.h"
 
 namespace tempul {
 

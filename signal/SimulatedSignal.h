@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "decoder/Dcf77Transmitter.h"
-#include "decoder/SignalSource.h"
+#include "signal/Dcf77Transmitter.h"
+#include "signal/SignalSource.h"
 
 namespace tempul {
 

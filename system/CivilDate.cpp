@@ -1,4 +1,4 @@
-#include "decoder/CivilDate.h"
+#include "system/CivilDate.h"
 
 namespace tempul {
 

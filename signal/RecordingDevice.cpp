@@ -1,6 +1,6 @@
-#include "decoder/RecordingDevice.h"
+#include "signal/RecordingDevice.h"
 
-#include "decoder/ControlProgram.h"
+#include "system/ControlProgram.h"
 
 namespace tempul {
 

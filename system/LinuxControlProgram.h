@@ -9,8 +9,8 @@
 #include <functional>
 #include <mutex>
 
-#include "decoder/ControlProgram.h"
-#include "decoder/ThreadGate.h"
+#include "system/ControlProgram.h"
+#include "system/ThreadGate.h"
 
 namespace tempul {
 

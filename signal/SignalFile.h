@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decoder/SignalSource.h"
+#include "signal/SignalSource.h"
 
 namespace tempul {
 

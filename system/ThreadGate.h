@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "decoder/ControlProgram.h"
+#include "system/ControlProgram.h"
 
 namespace tempul {
 

@@ -1,8 +1,8 @@
-#include "decoder/ControlProgram.h"
+#include "system/ControlProgram.h"
 
 #include <atomic>
 
-#include "decoder/LinuxControlProgram.h"
+#include "system/LinuxControlProgram.h"
 
 namespace tempul {
 

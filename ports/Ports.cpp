@@ -1,8 +1,8 @@
-#include "decoder/Ports.h"
+#include "ports/Ports.h"
 
 #include <vector>
 
-#include "decoder/ControlProgram.h"
+#include "system/ControlProgram.h"
 #include "settings/Settings.h"
 
 namespace tempul {
