@@ -1,0 +1,67 @@
+// The program's order of start-up and shut-down, shared by the window and by
+// the headless program. A front end supplies what differs between them: the
+// window system, the main window and the loop that runs until the program is
+// closed.
+//
+// Start-up: everything that may refuse to start is checked first (nothing
+// happens after a refusal); SIGINT and SIGTERM are held for the loop; the
+// window system starts; defaults, then TEMPUL.INI; the receiver is wired to
+// the configured port; the main window is created, placed and titled; the
+// initialisation byte goes out; the I/O thread is created suspended, raised
+// to its priority, allowed to run and resumed; then the loop runs.
+// Shut-down: the I/O thread is told to stop and ended, the settings are saved
+// with the window's geometry, the deinitialisation byte goes out, the window
+// and the window system go.
+#pragma once
+
+#include "app/Options.h"
+
+namespace tempul {
+
+class ControlProgram;
+class FrameGeometry;
+class LinuxControlProgram;
+class VirtualControlProgram;
+
+// What start-up has made, for the front end.
+struct ProgramContext {
+  const Options& options;
+  // The services in use; exactly one of the two below is set.
+  ControlProgram* cp = nullptr;
+  LinuxControlProgram* linux_cp = nullptr;      // on the real time line
+  VirtualControlProgram* virtual_cp = nullptr;  // with --simulate or --replay
+  // Readable once SIGINT or SIGTERM has arrived (the signals are blocked in
+  // every thread and collected here); TakeCloseSignal reads it.
+  int close_signal_fd = -1;
+};
+
+// Reads the signal that made close_signal_fd readable: SIGINT, SIGTERM, or 0
+// when none is pending.
+int TakeCloseSignal(const ProgramContext& context);
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // The window system and its message queue. Message boxes go through it
+  // from here on: the boxes of TEMPUL.INI come right after.
+  virtual void StartWindowSystem(ProgramContext&) {}
+  // The main window: its check marks, refresh timer, font and first
+  // refresh; then placed from the settings (hidden with HideWin), focused and
+  // titled.
+  virtual void CreateMainWindow(ProgramContext&) = 0;
+  // Runs until the program is closed (a consented close, SIGINT or SIGTERM,
+  // AutoExit, the end of a replay where the front end ends there).
+  virtual void RunMessageLoop(ProgramContext&) = 0;
+  // The I/O thread has ended: the display's last state may be taken.
+  virtual void IOThreadEnded() {}
+  // The frame SaveSettings takes the geometry from; none without a window.
+  virtual FrameGeometry* Frame() { return nullptr; }
+  virtual void DestroyMainWindow() {}
+  virtual void EndWindowSystem() {}
+};
+
+// Runs the program from start-up to its end with that front end; returns the
+// exit status (0, or that of a refused start or of a recording that failed).
+int RunProgram(const Options& options, FrontEnd& front_end);
+
+}  // namespace tempul
