@@ -6,6 +6,32 @@ namespace tempul {
 
 DecoderStateRecord DecoderState;
 
+namespace {
+
+// Where the telegram that is CurrentTelegram was received; nothing before the
+// first. Only the I/O thread uses it.
+struct {
+  bool known = false;
+  ReceivedMinute minute;
+} current_reception;
+
+// A minute mark follows the one before it after 60 s (61 s when a leap
+// second was announced). Any other minute mark lies whole seconds away, so
+// half a second tells them apart whatever the clock's rate and the edges'
+// jitter.
+constexpr MonoNs kMinuteLength = 60 * kNsPerSecond;
+constexpr MonoNs kMinuteTolerance = 500 * kNsPerMs;
+
+bool ReceivedOneAfterTheOther(const ReceivedMinute& earlier, const ReceivedMinute& later) {
+  const MonoNs gap = later.began - earlier.began;
+  auto near = [&](MonoNs length) {
+    return gap >= length - kMinuteTolerance && gap <= length + kMinuteTolerance;
+  };
+  return near(kMinuteLength) || (earlier.leap_announced && near(kMinuteLength + kNsPerSecond));
+}
+
+}  // namespace
+
 SharedTelegram& SharedTelegram::operator=(const Telegram& t) {
   Minute = t.Minute;
   Hour = t.Hour;
@@ -38,6 +64,7 @@ void ResetDecoderState() {
   DecoderState.PreviousTelegram = Telegram{};
   DecoderState.TimeSet = 0;
   DecoderState.IOThreadRun = 0;
+  current_reception.known = false;
 }
 
 uint16_t DecodeBcd(uint16_t first, uint16_t count) {
@@ -117,9 +144,15 @@ bool DecodeTelegram() {
   return false;
 }
 
-bool AcceptTelegram() {
+bool AcceptTelegram(const ReceivedMinute& from) {
   const Telegram previous = DecoderState.CurrentTelegram.Get();
   DecoderState.PreviousTelegram = previous;
+  // Compared with an older telegram, one corrupted minute after a few lost or
+  // rejected ones could pass for its successor.
+  const bool neighbours =
+      current_reception.known && ReceivedOneAfterTheOther(current_reception.minute, from);
+  current_reception.known = true;
+  current_reception.minute = from;
 
   Telegram current;
   current.Minute = static_cast<uint8_t>(DecoderState.Minute & 0xFF);
@@ -132,9 +165,9 @@ bool AcceptTelegram() {
   if (Settings.DoubleCheck == 0) return true;
   // The minute is compared without wrapping at 60: minute 0 of an hour never
   // follows minute 59 here.
-  return int{previous.Minute} + 1 == int{current.Minute} && previous.Hour == current.Hour &&
-         previous.Day == current.Day && previous.Month == current.Month &&
-         previous.Year == current.Year;
+  return neighbours && int{previous.Minute} + 1 == int{current.Minute} &&
+         previous.Hour == current.Hour && previous.Day == current.Day &&
+         previous.Month == current.Month && previous.Year == current.Year;
 }
 
 }  // namespace tempul

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "settings/Shared.h"
+#include "system/ControlProgram.h"
 
 namespace tempul {
 
@@ -63,7 +64,17 @@ uint16_t DecodeBcd(uint16_t first, uint16_t count);
 // accepted. A rejected minute also clears TimeSet.
 bool DecodeTelegram();
 
-// Moves the telegram history on; returns whether the new telegram is plausible.
-bool AcceptTelegram();
+// Where in the reception a decoded minute lay.
+struct ReceivedMinute {
+  MonoNs began = 0;             // the start of its minute mark, on the monotonic clock
+  bool leap_announced = false;  // bit 19: a leap second may make it 61 s long
+};
+
+// Moves the telegram history on with the telegram decoded from `from`;
+// returns whether it is plausible. With DoubleCheck on it is plausible when
+// the telegram before it in the history was received in the minute just
+// before and it is that one's minute + 1 (compared without wrapping at 60)
+// with hour, day, month and year the same.
+bool AcceptTelegram(const ReceivedMinute& from);
 
 }  // namespace tempul

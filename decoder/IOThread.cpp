@@ -17,8 +17,16 @@ namespace {
 // seconds or whole minutes wrong, so it is dropped and the next accepted
 // minute tries again.
 constexpr MonoNs kMinuteMarkLatest = 2'500 * kNsPerMs;  // after mark 58 began
-constexpr MonoNs kMark1Earliest = 800 * kNsPerMs;       // after mark 0 began
-constexpr MonoNs kMark1Latest = 1'500 * kNsPerMs;
+// Mark 1 begins a second after mark 0 began. Its start may be off by the
+// jitter of the receiver's edges (a real receiver keeps its marks a second
+// apart within about 30 ms); a pulse elsewhere is a spike or a later mark,
+// and taken as mark 1 it would set the clock that far off.
+constexpr MonoNs kMark1Jitter = 30 * kNsPerMs;
+// And it lasts as long as a mark can: 100 or 200 ms, lengthened or shortened
+// by a receiver by a few tens of milliseconds; spikes are shorter. In the
+// time base's hundredths, as BitLen is.
+constexpr uint32_t kMarkShortest = 5;
+constexpr uint32_t kMarkLongest = 25;
 
 enum class Slot {
   AwaitMinuteMark,  // the next pulse after mark 58 must be mark 0
@@ -43,6 +51,9 @@ struct IOThreadPrivate {
   Slot slot = Slot::AwaitMinuteMark;
   MonoNs slot_deadline = 0;
   MonoNs mark0_start = 0;
+  // Where the minute being collected and the pending telegram were received.
+  MonoNs minute_mark_start = 0;
+  ReceivedMinute pending_from;
   int leap_marks_allowed = 0;  // a leap second puts a mark in second 59
   int8_t summertime = -1;      // of the pending telegram
 };
@@ -81,7 +92,7 @@ void FillSetTimeRecord(DateTime& rec) {
 // Applies the pending telegram at the end of mark 1.
 void ApplyTelegram(IOThreadPrivate& s) {
   ApplyEvent event;
-  event.plausible = AcceptTelegram();
+  event.plausible = AcceptTelegram(s.pending_from);
   if (Settings.SetSysTime == 0) {
     DecoderState.TimeSet = 1;
   } else {
@@ -121,8 +132,10 @@ void FollowSlot(IOThreadPrivate& s, bool minute_mark) {
       }
       break;
     case Slot::AwaitMark1: {
-      const MonoNs since_mark0 = s.PulseStartNs - s.mark0_start;
-      if (!minute_mark && since_mark0 >= kMark1Earliest && since_mark0 <= kMark1Latest)
+      const MonoNs off = s.PulseStartNs - s.mark0_start - kNsPerSecond;
+      const bool on_time = off >= -kMark1Jitter && off <= kMark1Jitter;
+      const bool mark_length = s.PulseLength >= kMarkShortest && s.PulseLength <= kMarkLongest;
+      if (!minute_mark && on_time && mark_length)
         s.slot = Slot::Mark1;
       else
         s.TelegramValid = false;
@@ -180,6 +193,7 @@ void IOThreadProc(uintptr_t /*arg*/) {
 
       const bool minute_mark = s.PulsePeriod > Settings.SyncLen;
       if (minute_mark) {
+        s.minute_mark_start = s.PulseStartNs;
         s.Synced = true;
         DecoderState.SyncState = 2;
         DecoderState.BitIndex = 0;
@@ -210,6 +224,7 @@ void IOThreadProc(uintptr_t /*arg*/) {
       s.slot_deadline = s.PulseStartNs + kMinuteMarkLatest;
       s.leap_marks_allowed = DecoderState.Bits[19] != 0 ? 1 : 0;
       s.summertime = DecoderState.Bits[17] != 0 ? 1 : 0;
+      s.pending_from = {s.minute_mark_start, DecoderState.Bits[19] != 0};
     }
     if (DecoderState.IOThreadRun == 0) return;
   }

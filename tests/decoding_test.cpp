@@ -53,6 +53,9 @@ class DecodingTest : public ::testing::Test {
   }
 };
 
+// A minute received with its minute mark at the given second.
+ReceivedMinute ReceivedAt(int64_t second) { return {second * kNsPerSecond, false}; }
+
 TEST_F(DecodingTest, HelperBuildsTheWeekdayOfTheDate) {
   EXPECT_EQ(Minute(2026, 12, 22, 14, 35).weekday, 2);  // Tuesday
   EXPECT_EQ(Minute(1999, 12, 31, 23, 59).weekday, 5);  // Friday
@@ -202,7 +205,7 @@ TEST_F(DecodingTest, MinutesNoTransmitterSendsAreRejected) {
 
 TEST_F(DecodingTest, DecodingLeavesTheTelegramHistoryAlone) {
   ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 35))));
-  AcceptTelegram();
+  AcceptTelegram(ReceivedAt(0));
   const Telegram current = DecoderState.CurrentTelegram.Get();
   const Telegram previous = DecoderState.PreviousTelegram.Get();
   EXPECT_FALSE(Decode(MinuteBits{}));
@@ -229,16 +232,19 @@ TEST_F(DecodingTest, DecodeBcdWeighsTheBitsInOrder) {
 }
 
 // A run of decoded minutes through the history, with and without the
-// plausibility check.
+// plausibility check. Each minute mark follows the one before by a minute
+// unless a step says otherwise.
 TEST_F(DecodingTest, AcceptTelegramJudgesEachTelegramAgainstThePreviousOne) {
   struct Step {
     MinuteFields fields;
-    bool plausible;  // with the check on
+    bool plausible;            // with the check on
+    int64_t after_ms = 60'000;  // its minute mark after the one before
+    bool leap_announced = false;
   };
   const Step steps[] = {
       {Minute(2026, 12, 22, 14, 35), false},  // first after start: previous is all zero
       {Minute(2026, 12, 22, 14, 36), true},
-      {Minute(2026, 12, 22, 14, 38), false},  // a minute was missed
+      {Minute(2026, 12, 22, 14, 38), false, 120'000},  // a minute was missed
       {Minute(2026, 12, 22, 14, 39), true},
       {Minute(2026, 12, 22, 14, 39), false},  // the same minute again
       {Minute(2026, 12, 22, 14, 59), false},
@@ -251,16 +257,36 @@ TEST_F(DecodingTest, AcceptTelegramJudgesEachTelegramAgainstThePreviousOne) {
       {Minute(2027, 11, 23, 15, 4), false},  // other year
       {Minute(2027, 11, 23, 16, 5), false},  // other hour
       {Minute(2027, 11, 23, 16, 6), true},
+      // The fields follow, but the telegram before was not received in the
+      // minute just before: a minute was lost or rejected between them.
+      {Minute(2027, 11, 23, 16, 7), false, 120'000},
+      {Minute(2027, 11, 23, 16, 8), false, 180'000},
+      {Minute(2027, 11, 23, 16, 9), true},
+      // The minute marks are taken a minute apart within half a second.
+      {Minute(2027, 11, 23, 16, 10), true, 60'500},
+      {Minute(2027, 11, 23, 16, 11), false, 60'501},
+      {Minute(2027, 11, 23, 16, 12), true, 59'500},
+      {Minute(2027, 11, 23, 16, 13), false, 59'499},
+      {Minute(2027, 11, 23, 16, 14), false, 61'000},
+      // After a minute that announced a leap second the next minute mark may
+      // come a second later.
+      {Minute(2027, 11, 23, 16, 15), true, 60'000, true},
+      {Minute(2027, 11, 23, 16, 16), true, 61'000, true},
+      {Minute(2027, 11, 23, 16, 17), true, 60'000},
+      {Minute(2027, 11, 23, 16, 18), false, 61'000},
   };
   for (int check : {0, 1, -1}) {
     SCOPED_TRACE("DoubleCheck " + std::to_string(check));
     ResetDecoderState();
     Settings.DoubleCheck = check;
     Telegram before;  // all zero at start
+    ReceivedMinute received;
     for (const Step& s : steps) {
       SCOPED_TRACE(std::to_string(s.fields.hour) + ":" + std::to_string(s.fields.minute));
       ASSERT_TRUE(Decode(TelegramBits(s.fields)));
-      EXPECT_EQ(AcceptTelegram(), check == 0 ? true : s.plausible);
+      received.began += s.after_ms * kNsPerMs;
+      received.leap_announced = s.leap_announced;
+      EXPECT_EQ(AcceptTelegram(received), check == 0 ? true : s.plausible);
       const Telegram expected{static_cast<uint8_t>(s.fields.minute),
                               static_cast<uint8_t>(s.fields.hour),
                               static_cast<uint8_t>(s.fields.day),
@@ -276,15 +302,15 @@ TEST_F(DecodingTest, AcceptTelegramJudgesEachTelegramAgainstThePreviousOne) {
 TEST_F(DecodingTest, DoubleCheckIsReadAtEachTelegram) {
   ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 35))));
   Settings.DoubleCheck = 1;
-  EXPECT_FALSE(AcceptTelegram());
+  EXPECT_FALSE(AcceptTelegram(ReceivedAt(0)));
   ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 50))));
   Settings.DoubleCheck = 0;
-  EXPECT_TRUE(AcceptTelegram());
+  EXPECT_TRUE(AcceptTelegram(ReceivedAt(900)));
   ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 52))));
   Settings.DoubleCheck = 1;
-  EXPECT_FALSE(AcceptTelegram());
+  EXPECT_FALSE(AcceptTelegram(ReceivedAt(1020)));
   ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 53))));
-  EXPECT_TRUE(AcceptTelegram());
+  EXPECT_TRUE(AcceptTelegram(ReceivedAt(1080)));
 }
 
 TEST_F(DecodingTest, TheTelegramKeepsTheLowByteOfEachFieldAndTheWholeYear) {
@@ -293,14 +319,14 @@ TEST_F(DecodingTest, TheTelegramKeepsTheLowByteOfEachFieldAndTheWholeYear) {
   DecoderState.Day = 0x10F;
   DecoderState.Month = 0x30C;
   DecoderState.Year = 0x1A5;
-  AcceptTelegram();
+  AcceptTelegram(ReceivedAt(0));
   EXPECT_EQ(DecoderState.CurrentTelegram.Get(), (Telegram{0x23, 0x17, 0x0F, 0x0C, 0x1A5}));
 }
 
 TEST_F(DecodingTest, ResetClearsEveryField) {
   ASSERT_TRUE(Decode(TelegramBits(Minute(2026, 12, 22, 14, 35))));
-  AcceptTelegram();
-  AcceptTelegram();
+  AcceptTelegram(ReceivedAt(0));
+  AcceptTelegram(ReceivedAt(60));
   DecoderState.SyncState = 2;
   DecoderState.BitIndex = 59;
   DecoderState.TimeSet = 1;

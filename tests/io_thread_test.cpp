@@ -12,6 +12,8 @@
 #include "support/GermanTime.h"
 #include "support/PulseScript.h"
 #include "support/TelegramBits.h"
+#include "signal/SimulatedSignal.h"
+#include "system/IsoTime.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "decoder/IOThread.h"
@@ -28,10 +30,14 @@ using test::MinuteFields;
 using test::Pulse;
 
 struct EventLog : DecoderEvents {
-  void OnMinute(const MinuteEvent& e) override { minutes.push_back(e); }
+  void OnMinute(const MinuteEvent& e) override {
+    minutes.push_back(e);
+    if (e.t >= run_until) DecoderState.IOThreadRun = 0;
+  }
   void OnApply(const ApplyEvent& e) override { applies.push_back(e); }
   std::vector<MinuteEvent> minutes;
   std::vector<ApplyEvent> applies;
+  MonoNs run_until = INT64_MAX;  // the thread ends after the first minute decoded then
 };
 
 // The UTC instant at which a telegram's minute begins, in German time.
@@ -67,6 +73,19 @@ struct Transmission {
   void RemoveMark(int k, int s) {
     std::erase_if(pulses, [&](const Pulse& p) { return p.start_ms == MarkMs(k, s); });
   }
+  // Mark s of minute k begins ms later (earlier when negative).
+  void MoveMark(int k, int s, int64_t ms) {
+    for (Pulse& p : pulses)
+      if (p.start_ms == MarkMs(k, s)) p.start_ms += ms;
+  }
+  // Minute k carries other bits than its telegram's (the telegram stays the
+  // truth the sets are measured against).
+  void SendBits(int k, const test::MinuteBits& bits) {
+    for (int s = 0; s <= 58; ++s) RemoveMark(k, s);
+    std::vector<Pulse> minute;
+    test::AppendMinute(minute, MarkMs(k, 0), bits);
+    for (const Pulse& p : minute) AddPulse(p.start_ms, p.length_ms);
+  }
   void AddPulse(int64_t start_ms, int64_t length_ms) {
     pulses.push_back({start_ms, length_ms});
     std::sort(pulses.begin(), pulses.end(),
@@ -94,8 +113,7 @@ class IOThreadTest : public ::testing::Test {
     SetDefaultSettings();
     ResetDecoderState();
     DecoderState.IOThreadRun = 1;
-    events.minutes.clear();
-    events.applies.clear();
+    events = EventLog{};
   }
   void TearDown() override {
     SetDecoderEvents(nullptr);
@@ -108,10 +126,12 @@ class IOThreadTest : public ::testing::Test {
   void Run(std::vector<Pulse> pulses, int fail_sets = 0) {
     cp = std::make_unique<VirtualControlProgram>(1'700'000'000LL * kNsPerSecond);
     cp->FailSetDateTime(fail_sets);
+    Play(std::make_unique<test::PulseSignal>(std::move(pulses)));
+  }
+  void Play(std::unique_ptr<SignalSource> signal) {
     SetControlProgram(cp.get());
     AttachPortDevice(Settings.IOPort, 1,
-                     std::make_shared<VirtualReceiver>(
-                         *cp, std::make_unique<test::PulseSignal>(std::move(pulses)), 0x00));
+                     std::make_shared<VirtualReceiver>(*cp, std::move(signal), 0x00));
     SetDecoderEvents(&events);
     IOThreadProc(0);
   }
@@ -297,6 +317,7 @@ TEST_F(IOThreadTest, FaultsNeverSetTheClockWrong) {
     void (*fault)(Transmission&);
     std::vector<int> set_from;  // telegrams that set the clock
     std::vector<bool> accepted;  // verdicts of the decoded minutes
+    int double_check = 0;
   } cases[] = {
       {"clean", [](Transmission&) {}, {0, 1, 2}, {true, true, true, true}},
       // A missing mark inside minute 1: its gap is taken as a minute mark,
@@ -314,9 +335,41 @@ TEST_F(IOThreadTest, FaultsNeverSetTheClockWrong) {
        {true, true, true, true}},
       {"pulse in second 59", [](Transmission& tx) { tx.AddPulse(tx.MarkMs(0, 59) + 300, 30); },
        {2}, {true, true, true}},
+      // Mark 1 begins exactly a second after mark 0, within the receiver's
+      // jitter, and lasts as long as a mark: a pulse elsewhere or of another
+      // length is no mark 1, and the telegram of minute 0 is dropped.
+      {"spike where mark 1 is missing",
+       [](Transmission& tx) {
+         tx.RemoveMark(1, 1);
+         tx.AddPulse(tx.MarkMs(1, 1) + 300, 30);
+       },
+       {1, 2}, {true, true, true, true}},
+      {"spike in place of mark 1",
+       [](Transmission& tx) {
+         tx.RemoveMark(1, 1);
+         tx.AddPulse(tx.MarkMs(1, 1), 30);
+       },
+       {1, 2}, {true, true, true, true}},
+      {"mark 1 40 ms late", [](Transmission& tx) { tx.MoveMark(1, 1, 40); }, {1, 2},
+       {true, true, true, true}},
+      {"mark 1 40 ms early", [](Transmission& tx) { tx.MoveMark(1, 1, -40); }, {1, 2},
+       {true, true, true, true}},
+      // The plausibility check compares a telegram only with the one received
+      // in the minute before it: minute 2 decodes as 14:36 (what minute 1
+      // carried), which follows the accepted 14:35 of minute 0 by its fields,
+      // but minute 1 was rejected between them.
+      {"corrupted minute after a rejected one",
+       [](Transmission& tx) {
+         test::MinuteBits bad = test::TelegramBits(tx.telegrams[1]);
+         bad[21] ^= 1;
+         tx.SendBits(1, bad);
+         tx.SendBits(2, test::TelegramBits(tx.telegrams[1]));
+       },
+       {}, {true, false, true, true}, 1},
   };
   for (const Case& c : cases) {
     SetUp();
+    Settings.DoubleCheck = c.double_check;
     Transmission tx(kTuesday, 4);
     c.fault(tx);
     Run(tx.pulses);
@@ -327,6 +380,75 @@ TEST_F(IOThreadTest, FaultsNeverSetTheClockWrong) {
     EXPECT_EQ(SetMinutes(tx), c.set_from);
     ExpectSetsExact(tx);
     TearDown();
+  }
+}
+
+// Where mark 1 may begin and how long it may last: a second after mark 0
+// within 30 ms, 50 to 250 ms long. Outside that the telegram is dropped;
+// inside it second 1 began when the pulse began.
+TEST_F(IOThreadTest, MarkOneIsTakenOnlyWhereAMarkCanBe) {
+  struct Case {
+    int64_t offset_ms;  // from a second after mark 0
+    int64_t length_ms;
+    bool applied;
+  } cases[] = {
+      {0, 100, true},    {0, 200, true},   {30, 100, true},   {-30, 200, true},
+      {31, 100, false},  {-31, 100, false}, {300, 100, false}, {-200, 100, false},
+      {0, 50, true},     {0, 40, false},   {0, 250, true},    {0, 260, false},
+      {20, 30, false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Transmission tx(kTuesday, 1);
+    const int64_t mark1_ms = tx.MarkMs(1, 1) + c.offset_ms;
+    tx.pulses.push_back({tx.MarkMs(1, 0), 100});
+    tx.pulses.push_back({mark1_ms, c.length_ms});
+    Run(tx.pulses);
+    SCOPED_TRACE(testing::Message() << c.offset_ms << " ms, " << c.length_ms << " ms long");
+    ASSERT_EQ(events.minutes.size(), 1u);
+    EXPECT_EQ(events.applies.size(), c.applied ? 1u : 0u);
+    EXPECT_EQ(cp->SetLog().size(), c.applied ? 1u : 0u);
+    if (c.applied && !cp->SetLog().empty()) {
+      const auto set = cp->SetLog()[0];
+      EXPECT_EQ(set.utc_ns,
+                MinuteUtc(tx.telegrams[0]) + kNsPerSecond + (set.at - mark1_ms * kNsPerMs));
+    }
+    TearDown();
+  }
+}
+
+// Years of noise are measured by a benchmark; this is one case found there,
+// with the plausibility check on: 06:14 accepted, 06:15 rejected, and the
+// true 06:16 decoded as 06:15, which follows 06:14 by its fields alone. No
+// set may be wrong.
+TEST_F(IOThreadTest, FlippedMarksNeverSetTheClockWrongWithTheCheck) {
+  Settings.DoubleCheck = 1;
+  Settings.BeepSecond = 0;
+  Settings.BeepSync = 0;
+  int64_t start = 0;
+  ASSERT_TRUE(ParseIsoTime("2026-10-24T12:00:00Z", start));
+  NoiseOptions noise;
+  noise.flip = 0.05;
+  noise.seed = 11;
+  events.run_until = 235'000 * kNsPerSecond;
+  cp = std::make_unique<VirtualControlProgram>(start);
+  Play(std::make_unique<SimulatedSignal>(start, Settings.IOMask, false, TransmitterOptions{},
+                                         noise));
+
+  auto is = [](const MinuteEvent& m, bool accepted, int hour, int minute) {
+    return m.accepted == accepted && m.hour == hour && m.minute == minute && m.day == 27;
+  };
+  bool found = false;
+  for (std::size_t i = 0; i + 2 < events.minutes.size(); ++i)
+    found = found || (is(events.minutes[i], true, 6, 14) && !events.minutes[i + 1].accepted &&
+                      is(events.minutes[i + 2], true, 6, 15));
+  EXPECT_TRUE(found) << "the signal still holds the case";
+
+  const auto sets = cp->SetLog();
+  EXPECT_GT(sets.size(), 20u) << "the check still lets good minutes through";
+  for (const auto& set : sets) {
+    EXPECT_EQ(set.result, 0);
+    EXPECT_EQ(set.utc_ns, start + set.at) << "set at " << set.at / kNsPerSecond << " s";
   }
 }
 
