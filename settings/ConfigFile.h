@@ -7,7 +7,10 @@ namespace tempul {
 inline constexpr const char* kConfigFileName = "TEMPUL.INI";
 
 // Reads TEMPUL.INI into Settings; unusable lines are reported in a message box
-// each. Returns true when the file was opened, whatever its lines held.
+// each. Returns true when the file was read, whatever its lines held. Only a
+// regular file is read: anything else under the name gives a box, and the
+// Settings keep their defaults. New files that an earlier run was killed
+// before it could rename them are removed first.
 bool LoadSettings();
 
 // The main frame window as SaveSettings sees it: brought back from a minimised

@@ -85,7 +85,16 @@ void LoadSettingsFromBytes(std::string_view bytes);
 std::string ConfigFileText();
 
 // SaveSettings on a file of any name (TEMPUL.INI in the current directory for
-// SaveSettings itself).
+// SaveSettings itself). The file is replaced by a complete new one made
+// beside it; where no file can be made beside it, it is written in place.
 void SaveSettingsTo(const std::string& path, FrameGeometry* frame);
+
+// LoadSettings on a file of any name. Only a regular file is read; anything
+// else (a named pipe, a device, a directory) gives a box and is not read.
+bool LoadSettingsFromFile(const std::string& path);
+
+// Removes the new files "<file>.new-PID-N" that a writer of the file left
+// beside it when it was killed part way, where process PID no longer runs.
+void RemoveLeftoverNewFiles(const std::string& path);
 
 }  // namespace tempul

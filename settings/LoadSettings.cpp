@@ -1,51 +1,17 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
 #include "system/WindowSystem.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigKeys.h"
 #include "settings/ConfigFileLines.h"
 #include "settings/Settings.h"
 
 namespace tempul {
-
-namespace {
-
-// The 24 keys and the fields they set. A field with neither number pointer is
-// the font text.
-struct ConfigKey {
-  std::string_view key;
-  Shared<int32_t>* number;
-  Shared<uint16_t>* word;
-};
-
-const ConfigKey kConfigKeys[] = {
-    {"WinPosX", &Settings.WinPosX, nullptr},
-    {"WinPosY", &Settings.WinPosY, nullptr},
-    {"WinSizX", &Settings.WinSizX, nullptr},
-    {"WinSizY", &Settings.WinSizY, nullptr},
-    {"IOPort", nullptr, &Settings.IOPort},
-    {"IOMask", nullptr, &Settings.IOMask},
-    {"IOInvert", &Settings.IOInvert, nullptr},
-    {"InitDecoder", &Settings.InitDecoder, nullptr},
-    {"InitPort", nullptr, &Settings.InitPort},
-    {"InitMask", nullptr, &Settings.InitMask},
-    {"DeinitDecoder", &Settings.DeinitDecoder, nullptr},
-    {"DeinitPort", nullptr, &Settings.DeinitPort},
-    {"DeinitMask", nullptr, &Settings.DeinitMask},
-    {"AutoExit", &Settings.AutoExit, nullptr},
-    {"BeepSecond", &Settings.BeepSecond, nullptr},
-    {"BeepSync", &Settings.BeepSync, nullptr},
-    {"DrawCircle", &Settings.DrawCircle, nullptr},
-    {"DoubleCheck", &Settings.DoubleCheck, nullptr},
-    {"SetSysTime", &Settings.SetSysTime, nullptr},
-    {"DeltaTime", &Settings.DeltaTime, nullptr},
-    {"HideWin", &Settings.HideWin, nullptr},
-    {"SyncLen", nullptr, &Settings.SyncLen},
-    {"BitLen", nullptr, &Settings.BitLen},
-    {"FntNameSize", nullptr, nullptr},
-};
-
-}  // namespace
 
 void ApplyConfigPiece(std::string_view piece) {
   // The first character alone decides: "#" a comment, the line end an empty
@@ -67,7 +33,7 @@ void ApplyConfigPiece(std::string_view piece) {
   if (value.size() > kConfigValueMax) value = value.substr(0, kConfigValueMax);
 
   for (const ConfigKey& k : kConfigKeys) {
-    if (k.key != key) continue;
+    if (!k.Is(key)) continue;
     if (k.number) {
       *k.number = ConfigDecimal(value);
     } else if (k.word) {
@@ -95,13 +61,45 @@ void LoadSettingsFromBytes(std::string_view bytes) {
   LoadSettingsFrom(memory);
 }
 
-bool LoadSettings() {
-  std::FILE* file = std::fopen(kConfigFileName, "rbe");
-  if (!file) return false;
+namespace {
+
+// What a file that is not a regular one is, for the box.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+
+}  // namespace
+
+bool LoadSettingsFromFile(const std::string& path) {
+  RemoveLeftoverNewFiles(path);
+  // Opened without waiting, so that a named pipe cannot hold the start, and
+  // read only when it is a regular file: a pipe or a device may never end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const mode_t mode = st.st_mode;
+    ::close(fd);
+    ErrorBox("Configuration load error", path + " is not a regular file (" + KindOf(mode) +
+                                             ").\n\nThe default settings are used.");
+    return false;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
   ConfigFileBytes bytes(file);
   LoadSettingsFrom(bytes);
   std::fclose(file);
   return true;
 }
+
+bool LoadSettings() { return LoadSettingsFromFile(kConfigFileName); }
 
 }  // namespace tempul

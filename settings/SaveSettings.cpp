@@ -1,65 +1,27 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "system/FileIdentity.h"
 #include "system/WindowSystem.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigFileLines.h"
+#include "settings/ConfigKeys.h"
 #include "settings/Settings.h"
 
 namespace tempul {
 
 namespace {
 
-// One entry of TEMPUL.INI: a comment written as it stands, or a setting whose
-// key is the group prefix joined with the item name. A setting with neither
-// number pointer is the font text.
-struct ConfigLine {
-  const char* comment;
-  const char* group;
-  const char* item;
-  Shared<int32_t>* number;
-  Shared<uint16_t>* word;
-};
-
-// The file, line by line; "\n" is written as CR LF.
-const ConfigLine kConfigLines[] = {
-    {"# TEMPUL Konfigurationsdatei\n", nullptr, nullptr, nullptr, nullptr},
-    {"\n# Hauptfenster\n", nullptr, nullptr, nullptr, nullptr},
-    {nullptr, "Win", "PosX", &Settings.WinPosX, nullptr},
-    {nullptr, "Win", "PosY", &Settings.WinPosY, nullptr},
-    {nullptr, "Win", "SizX", &Settings.WinSizX, nullptr},
-    {nullptr, "Win", "SizY", &Settings.WinSizY, nullptr},
-    {"\n# I/O-Port\n", nullptr, nullptr, nullptr, nullptr},
-    {nullptr, "IO", "Port", nullptr, &Settings.IOPort},
-    {nullptr, "IO", "Mask", nullptr, &Settings.IOMask},
-    {nullptr, "IO", "Invert", &Settings.IOInvert, nullptr},
-    {"\n# Init-Port\n", nullptr, nullptr, nullptr, nullptr},
-    {nullptr, "Init", "Decoder", &Settings.InitDecoder, nullptr},
-    {nullptr, "Init", "Port", nullptr, &Settings.InitPort},
-    {nullptr, "Init", "Mask", nullptr, &Settings.InitMask},
-    {nullptr, "Deinit", "Decoder", &Settings.DeinitDecoder, nullptr},
-    {nullptr, "Deinit", "Port", nullptr, &Settings.DeinitPort},
-    {nullptr, "Deinit", "Mask", nullptr, &Settings.DeinitMask},
-    {"\n# Divers\n", nullptr, nullptr, nullptr, nullptr},
-    {nullptr, "AutoExit", "", &Settings.AutoExit, nullptr},
-    {nullptr, "BeepSecond", "", &Settings.BeepSecond, nullptr},
-    {nullptr, "BeepSync", "", &Settings.BeepSync, nullptr},
-    {nullptr, "DrawCircle", "", &Settings.DrawCircle, nullptr},
-    {nullptr, "DoubleCheck", "", &Settings.DoubleCheck, nullptr},
-    {nullptr, "SetSysTime", "", &Settings.SetSysTime, nullptr},
-    {nullptr, "DeltaTime", "", &Settings.DeltaTime, nullptr},
-    {nullptr, "HideWin", "", &Settings.HideWin, nullptr},
-    {nullptr, "SyncLen", "", nullptr, &Settings.SyncLen},
-    {nullptr, "BitLen", "", nullptr, &Settings.BitLen},
-    {nullptr, "FntNameSize", "", nullptr, nullptr},
-};
+// A new file beside TEMPUL.INI is named "TEMPUL.INI.new-PID-N".
+constexpr std::string_view kNewInfix = ".new-";
 
 void AppendLines(std::string& out, const char* text) {
   for (; *text; ++text) {
@@ -70,14 +32,15 @@ void AppendLines(std::string& out, const char* text) {
 
 void SaveError() { ErrorBox("FEHLER", "Fehler beim Speichern von TEMPUL.INI"); }
 
-bool WriteAll(int fd, const std::string& text) {
+bool WriteAllAt(int fd, const std::string& text, off_t offset) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
+    const ssize_t n = ::pwrite(fd, p, left, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     p += n;
+    offset += n;
     left -= static_cast<std::size_t>(n);
   }
   return true;
@@ -86,7 +49,8 @@ bool WriteAll(int fd, const std::string& text) {
 // A new file beside target, created exclusively; -1 when none can be made.
 int CreateBeside(const std::string& target, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    name = target + std::string(kNewInfix) + std::to_string(::getpid()) + "-" +
+           std::to_string(attempt);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -99,22 +63,117 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string NameIn(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole of a small file, for putting it back; false when it cannot be
+// read or is too large to keep.
+bool ReadBack(int fd, std::string& text) {
+  constexpr std::size_t kMost = 1 << 20;
+  text.clear();
+  char buffer[4096];
+  for (off_t offset = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMost) return false;
+    offset += n;
+  }
+}
+
+// The new contents go to a file beside target, which replaces it by a rename
+// only once it is completely on disk. False when no such file can be made;
+// otherwise true, with ok telling whether the replacement succeeded (the old
+// file is whole either way).
+bool ReplaceByRename(const std::string& target, const std::string& text, const struct stat* old,
+                     bool& ok) {
+  std::string temp;
+  const int fd = CreateBeside(target, temp);
+  if (fd < 0) return false;
+  if (old) {
+    // The user's file keeps its owner (where we may) and its permissions.
+    if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+        ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+      // Not our file and not ours to give away: the new file stays ours.
+    }
+    ::fchmod(fd, old->st_mode & 07777);
+  }
+  ok = WriteAllAt(fd, text, 0);
+  ok = ::fsync(fd) == 0 && ok;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return true;
+  }
+  // Make the rename itself durable; the file is complete either way.
+  int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+// Where no new file can be made beside it (a directory the user may not
+// write), the file is written in place: the new text over the old, cut to
+// its length and flushed. Should that fail, the old text is put back.
+bool WriteInPlace(const std::string& target, const std::string& text) {
+  bool can_restore = true;
+  int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    can_restore = false;
+    fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::string old;
+  can_restore = can_restore && ReadBack(fd, old);
+  bool ok = WriteAllAt(fd, text, 0) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+            ::fsync(fd) == 0;
+  if (!ok && can_restore &&
+      WriteAllAt(fd, old, 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
+    ::fsync(fd);
+  }
+  ok = ::close(fd) == 0 && ok;
+  return ok;
+}
+
+bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// The PID of a name "<base>.new-PID-N", or 0 for any other name.
+pid_t NewFileOwner(const std::string& name, const std::string& base) {
+  const std::string prefix = base + std::string(kNewInfix);
+  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
+  const std::string rest = name.substr(prefix.size());
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9) return 0;
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    if (i != dash && (rest[i] < '0' || rest[i] > '9')) return 0;
+  return static_cast<pid_t>(std::atol(rest.substr(0, dash).c_str()));
+}
+
 }  // namespace
 
 std::string ConfigFileText() {
   std::string out;
-  for (const ConfigLine& line : kConfigLines) {
-    if (line.comment) {
-      AppendLines(out, line.comment);
-      continue;
-    }
-    out += line.group;
-    out += line.item;
+  for (const ConfigKey& key : kConfigKeys) {
+    if (key.comment) AppendLines(out, key.comment);
+    out += key.group;
+    out += key.item;
     out += '=';
-    if (line.number)
-      out += std::to_string(static_cast<int32_t>(*line.number));
-    else if (line.word)
-      out += std::to_string(static_cast<unsigned>(static_cast<uint16_t>(*line.word)));
+    if (key.number)
+      out += std::to_string(static_cast<int32_t>(*key.number));
+    else if (key.word)
+      out += std::to_string(static_cast<unsigned>(static_cast<uint16_t>(*key.word)));
     else
       out += Settings.FntNameSize;
     out += "\r\n";
@@ -122,32 +181,23 @@ std::string ConfigFileText() {
   return out;
 }
 
-// The old file is never cut short: the new contents go to a file beside it,
-// which replaces it by a rename only once it is completely on disk. A failure
-// at any step shows the same box and leaves the old file as it was.
+// A failure at any step shows the same box and leaves the old file as it was.
 void SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
   // A TEMPUL.INI that is a link to a file elsewhere stays a link: the file it
-  // names is replaced.
-  std::string target = path;
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
+  // names is written, also when it is not there yet.
+  const std::string target = FollowLinks(path);
 
   // First make sure the file may be written at all; nothing changes otherwise.
-  bool exists = ::stat(target.c_str(), &st) == 0;
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
   if (exists) {
     if (!S_ISREG(st.st_mode)) return SaveError();
     int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return SaveError();
     ::close(fd);
+  } else if (::faccessat(AT_FDCWD, DirectoryOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return SaveError();
   }
-  std::string temp;
-  int fd = CreateBeside(target, temp);
-  if (fd < 0) return SaveError();
 
   if (frame) {
     frame->Restore();
@@ -159,30 +209,27 @@ void SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
     Settings.WinSizY = cy;
   }
 
-  if (exists) {
-    // The user's file keeps its owner (where we may) and its permissions.
-    if ((st.st_uid != ::geteuid() || st.st_gid != ::getegid()) &&
-        ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      // Not our file and not ours to give away: the new file stays ours.
-    }
-    ::fchmod(fd, st.st_mode & 07777);
-  }
-  bool ok = WriteAll(fd, ConfigFileText());
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return SaveError();
-  }
-  // Make the rename itself durable; the file is complete either way.
-  int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  const std::string text = ConfigFileText();
+  bool ok = false;
+  if (!ReplaceByRename(target, text, exists ? &st : nullptr, ok))
+    ok = exists && WriteInPlace(target, text);
+  if (!ok) SaveError();
 }
 
 void SaveSettings(FrameGeometry* frame) { SaveSettingsTo(kConfigFileName, frame); }
+
+void RemoveLeftoverNewFiles(const std::string& path) {
+  const std::string target = FollowLinks(path);
+  const std::string directory = DirectoryOf(target);
+  const std::string base = NameIn(target);
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const pid_t owner = NewFileOwner(name, base);
+    if (owner > 0 && !ProcessRuns(owner)) ::unlink((directory + "/" + name).c_str());
+  }
+  ::closedir(dir);
+}
 
 }  // namespace tempul

@@ -1,8 +1,11 @@
 // Reading TEMPUL.INI: which bytes set which fields and which lines give which
 // boxes.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,15 +177,99 @@ TEST(LoadSettings, NoFileKeepsDefaultsSilently) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST(LoadSettings, DirectoryNamedLikeTheFileReadsAsEmpty) {
+// Anything under the name that is not a regular file is not read (a pipe or a
+// device may never end): one box that says so, and the defaults. Run in a
+// child with an alarm, so that a reader that waits fails instead of hanging.
+struct NotAFile {
+  const char* name;
+  const char* kind;
+  int (*make)();
+};
+
+const NotAFile kNotFiles[] = {
+    {"directory", "a directory", [] { return ::mkdir(kConfigFileName, 0755); }},
+    {"named_pipe", "a named pipe", [] { return ::mkfifo(kConfigFileName, 0644); }},
+    {"link_to_dev_zero", "a character device",
+     [] { return ::symlink("/dev/zero", kConfigFileName); }},
+};
+
+class NotRegular : public ::testing::TestWithParam<NotAFile> {};
+
+TEST_P(NotRegular, OneBoxAndTheDefaults) {
   TempDir dir;
-  ASSERT_EQ(::mkdir(kConfigFileName, 0755), 0);
+  ASSERT_EQ(GetParam().make(), 0);
+  const std::string kind = GetParam().kind;
+  const int result = test::RunInChild(
+      [&kind] {
+        ::alarm(10);
+        RecordingMessageBoxes boxes;
+        SetDefaultSettings();
+        const SettingsValues defaults = test::SettingsSnapshot();
+        if (LoadSettings()) return 1;
+        if (test::SettingsSnapshot() != defaults) return 2;
+        const std::vector<RecordedBox> expected = {
+            {"Configuration load error",
+             "TEMPUL.INI is not a regular file (" + kind + ").\n\nThe default settings are used.",
+             kErrorBoxStyle}};
+        if (boxes.boxes != expected) return 3;
+        return 0;
+      },
+      /*as_nobody=*/false);
+  EXPECT_EQ(result, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotRegular, ::testing::ValuesIn(kNotFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run killed while it wrote TEMPUL.INI leaves its new file; the next start
+// removes such files of processes that no longer run, and nothing else.
+TEST(LoadSettings, RemovesNewFilesOfEndedRuns) {
+  TempDir dir;
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended);
+  const std::string alive = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  } cases[] = {
+      {"TEMPUL.INI.new-" + dead + "-0", true},
+      {"TEMPUL.INI.new-" + dead + "-17", true},
+      {"TEMPUL.INI.new-" + alive + "-0", false},
+      {"TEMPUL.INI.new-" + dead, false},
+      {"TEMPUL.INI.new-" + dead + "-0x", false},
+      {"TEMPUL.INI.old-" + dead + "-0", false},
+      {"OTHER.INI.new-" + dead + "-0", false},
+  };
+  for (const Case& c : cases) dir.Write(c.name, "IOPort=1\r\n");
+  dir.Write(kConfigFileName, "IOMask=4\r\n");
   RecordingMessageBoxes boxes;
   SetDefaultSettings();
-  SettingsValues defaults = test::SettingsSnapshot();
-  EXPECT_TRUE(LoadSettings());  // opened; reading fails at once
-  EXPECT_EQ(test::SettingsSnapshot(), defaults);
+  EXPECT_TRUE(LoadSettings());
+  EXPECT_EQ(static_cast<int>(Settings.IOMask), 4);
+  EXPECT_EQ(static_cast<int>(Settings.IOPort), 513);
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(c.name), !c.removed) << c.name;
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// Through a link, the new files lie beside the file the link names.
+TEST(LoadSettings, RemovesNewFilesBesideTheLinkedFile) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir("real", 0755), 0);
+  dir.Write("real/settings.ini", "IOMask=4\r\n");
+  ASSERT_EQ(::symlink("real/settings.ini", kConfigFileName), 0);
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string leftover = "real/settings.ini.new-" + std::to_string(ended) + "-0";
+  dir.Write(leftover, "");
+  SetDefaultSettings();
+  EXPECT_TRUE(LoadSettings());
+  EXPECT_EQ(static_cast<int>(Settings.IOMask), 4);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
 TEST(LoadSettings, UnreadableFileKeepsDefaultsSilently) {

@@ -228,14 +228,98 @@ TEST(SaveSettings, NewFileFollowsTheUmask) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// A link stays a link: the file it names is written, also when the link
+// points to a file that is not there yet.
 TEST(SaveSettings, LinkStaysALinkToTheWrittenFile) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // name, target
+    const char* existing;  // a file there before, or null
+    const char* written;
+  } cases[] = {
+      {"to_a_file", {{kConfigFileName, "real.ini"}}, "real.ini", "real.ini"},
+      {"dangling", {{kConfigFileName, "missing.ini"}}, nullptr, "missing.ini"},
+      {"dangling_into_a_directory", {{kConfigFileName, "sub/missing.ini"}}, nullptr,
+       "sub/missing.ini"},
+      {"chain_ending_nowhere", {{kConfigFileName, "sub/hop"}, {"sub/hop", "end.ini"}}, nullptr,
+       "sub/end.ini"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    if (c.existing) dir.Write(c.existing, "old");
+    for (const auto& [name, target] : c.links) ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    RecordingMessageBoxes boxes;
+    SetDefaultSettings();
+    SaveSettings(nullptr);
+    EXPECT_TRUE(boxes.boxes.empty());
+    for (const auto& link : c.links) EXPECT_TRUE(std::filesystem::is_symlink(link.first));
+    EXPECT_EQ(dir.Read(c.written), kDefaultFile);
+  }
+}
+
+// A writable TEMPUL.INI in a directory the user may not write: no new file can
+// be made beside it, so it is written in place.
+TEST(SaveSettings, WritableFileInAReadOnlyDirectoryIsWrittenInPlace) {
   TempDir dir;
-  dir.Write("real.ini", "old");
-  ASSERT_EQ(::symlink("real.ini", kConfigFileName), 0);
-  SetDefaultSettings();
-  SaveSettings(nullptr);
-  EXPECT_TRUE(std::filesystem::is_symlink(kConfigFileName));
-  EXPECT_EQ(dir.Read("real.ini"), kDefaultFile);
+  dir.Write(kConfigFileName, "# hand-made, longer than the standard file\r\n" +
+                                 std::string(1000, '#') + "\r\n");
+  ASSERT_EQ(::chmod(kConfigFileName, 0666), 0);
+  struct stat before;
+  ASSERT_EQ(::stat(kConfigFileName, &before), 0);
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  const int result = test::RunInChild(
+      [] {
+        RecordingMessageBoxes boxes;
+        SetDefaultSettings();
+        FakeFrame frame;
+        SaveSettings(&frame);
+        if (!boxes.boxes.empty()) return 1;
+        if (frame.calls != std::vector<std::string>{"Restore", "Query"}) return 2;
+        return 0;
+      },
+      /*as_nobody=*/true);
+  ::chmod(".", 0755);
+  if (result == test::kChildCannotReachDir)
+    GTEST_SKIP() << "temporary directory not reachable as user 65534";
+  EXPECT_EQ(result, 0);
+  std::string expected = kDefaultFile;
+  const std::string defaults = "WinPosX=200\r\nWinPosY=10\r\nWinSizX=300\r\nWinSizY=150\r\n";
+  expected.replace(expected.find(defaults), defaults.size(),
+                   "WinPosX=-40\r\nWinPosY=75\r\nWinSizX=410\r\nWinSizY=222\r\n");
+  EXPECT_EQ(dir.Read(kConfigFileName), expected);
+  struct stat after;
+  ASSERT_EQ(::stat(kConfigFileName, &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_TRUE(OtherFiles().empty());
+}
+
+// A write in place that fails part way (the file size limit stands in for a
+// full disk) puts the old text back and shows the box.
+TEST(SaveSettings, FailedWriteInPlacePutsTheOldTextBack) {
+  TempDir dir;
+  const std::string old = "# short\r\nIOPort=1\r\n";
+  dir.Write(kConfigFileName, old);
+  ASSERT_EQ(::chmod(kConfigFileName, 0666), 0);
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  const int result = test::RunInChild(
+      [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {100, 100};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 50;
+        RecordingMessageBoxes boxes;
+        SetDefaultSettings();
+        SaveSettings(nullptr);
+        return boxes.boxes == std::vector<RecordedBox>{kSaveError} ? 0 : 1;
+      },
+      /*as_nobody=*/true);
+  ::chmod(".", 0755);
+  if (result == test::kChildCannotReachDir)
+    GTEST_SKIP() << "temporary directory not reachable as user 65534";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(dir.Read(kConfigFileName), old);
+  EXPECT_TRUE(OtherFiles().empty());
 }
 
 // The cases where the file may not be written: one box, the old state kept,
@@ -250,7 +334,6 @@ struct Refusal {
 const Refusal kRefusals[] = {
     {"read_only_file", 0777, true, 0444},
     {"read_only_directory_no_file", 0555, false, 0},
-    {"read_only_directory_writable_file", 0555, true, 0666},
 };
 
 class Refused : public ::testing::TestWithParam<Refusal> {};
