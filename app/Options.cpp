@@ -1,11 +1,15 @@
 #include "app/Options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <string_view>
 #include <system_error>
 
+#include "settings/ConfigFile.h"
+#include "system/FileIdentity.h"
 #include "system/IsoTime.h"
 
 namespace tempul {
@@ -54,6 +58,11 @@ bool ParseSpeed(std::string_view text, double& speed) {
   return true;
 }
 
+// Speeds the time line keeps to; beyond them it runs as fast as it can anyway
+// ('max'), below them a virtual second lasts longer than a quarter of an hour.
+constexpr double kLeastSpeed = 0.001;
+constexpr double kMostSpeed = 1e6;
+
 // ADDR=DEV with ADDR of 1 to 4 hexadecimal digits and DEV not empty.
 bool ParseDevice(std::string_view text, DeviceOption& device) {
   const size_t eq = text.find('=');
@@ -78,10 +87,54 @@ bool ParseDevice(std::string_view text, DeviceOption& device) {
   return true;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
+// The files the program reads or writes by name, as the user wrote them.
+struct NamedFile {
+  std::string what;  // how the message names it: "--record 'x'"
+  FileIdentity id;
+};
+
+std::vector<NamedFile> NamedFiles(const Options& o) {
+  std::vector<NamedFile> files;
+  const auto add = [&files](const std::string& option, const std::string& name) {
+    files.push_back({option + " " + Quoted(name), IdentifyFile(name)});
+  };
+  if (o.replay_file) add("--replay", *o.replay_file);
+  if (o.record_file) add("--record", *o.record_file);
+  if (o.events_path) {
+    if (*o.events_path == "-") {
+      // Standard output, whatever it was opened on.
+      NamedFile out{"--events '-' (standard output)", {}};
+      struct stat st;
+      if (::fstat(STDOUT_FILENO, &st) == 0) {
+        out.id.exists = true;
+        out.id.device = st.st_dev;
+        out.id.inode = st.st_ino;
+        out.id.mode = st.st_mode;
+        files.push_back(out);
+      }
+    } else {
+      add("--events", *o.events_path);
+    }
+  }
+  files.push_back({std::string("the settings file ") + kConfigFileName,
+                   IdentifyFile(kConfigFileName)});
+  return files;
+}
+
+// An output that is the same file as an input or another output would destroy
+// it: the error naming the two, or "". Devices such as /dev/null may be named
+// twice.
+std::string FilesThatMeet(const Options& o) {
+  const std::vector<NamedFile> files = NamedFiles(o);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      const FileIdentity& a = files[i].id;
+      if (a.exists && S_ISCHR(a.mode)) continue;
+      if (SameFile(a, files[j].id))
+        return files[i].what + " and " + files[j].what + " are the same file";
+    }
+  }
+  return "";
 }
 
 // Takes the value of one option into the record; returns an error or "".
@@ -95,6 +148,9 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
       if (!ParseIsoTime(*value, t))
         return "invalid time " + Quoted(*value) +
                " for --simulate (expected e.g. 2026-12-22T14:34:30+01:00)";
+      if (!WithinTelegramYears(t))
+        return "time " + Quoted(*value) +
+               " for --simulate is outside the years a telegram carries (1996 to 2095)";
       o.simulate_start_utc_ns = t;
     }
   } else if (name == "noise") {
@@ -113,6 +169,9 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
       o.speed = 1.0;
     } else if (ParseSpeed(*value, o.speed)) {
       o.speed_max = false;
+      if (o.speed < kLeastSpeed || o.speed > kMostSpeed)
+        return "speed " + Quoted(*value) +
+               " for --speed is out of range (0.001 to 1000000, or 'max')";
     } else {
       return BadValue(name, *value) + " (expected a positive number or 'max')";
     }
@@ -199,8 +258,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     r.error = "--speed needs --simulate or --replay";
   else if (o.noise && !o.simulate)
     r.error = "--noise needs --simulate";
-  else if (o.record_file && o.replay_file && SameFile(*o.record_file, *o.replay_file))
-    r.error = "--record would overwrite the file that --replay reads";
+  else
+    r.error = FilesThatMeet(o);
   return r;
 }
 

@@ -147,4 +147,10 @@ std::string FormatIsoTime(int64_t utc_ns) {
   return buf;
 }
 
+bool WithinTelegramYears(int64_t utc_ns) {
+  const int64_t first = (DaysFromCivil(1996, 1, 1) * 86400 - 3600) * kNsPerSec;
+  const int64_t end = (DaysFromCivil(2096, 1, 1) * 86400 - 3600) * kNsPerSec;
+  return utc_ns >= first && utc_ns < end;
+}
+
 }  // namespace tempul

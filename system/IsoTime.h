@@ -17,4 +17,9 @@ bool ParseIsoTime(std::string_view text, int64_t& utc_ns);
 // offset, e.g. 2026-12-22T14:36:01.112+01:00 (truncated, not rounded).
 std::string FormatIsoTime(int64_t utc_ns);
 
+// True when the instant falls in the years a DCF77 telegram can carry, 1996 to
+// 2095 of the transmitter's time (from 1996-01-01T00:00+01:00 up to, not
+// including, 2096-01-01T00:00+01:00).
+bool WithinTelegramYears(int64_t utc_ns);
+
 }  // namespace tempul

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,26 @@ TEST(Options, AcceptedCommandLines) {
        [](Options& o) {
          o.simulate = true;
          o.speed = 0.5;
+       }},
+      {{"--simulate", "--speed", "0.001"},
+       [](Options& o) {
+         o.simulate = true;
+         o.speed = 0.001;
+       }},
+      {{"--simulate", "--speed", "1000000"},
+       [](Options& o) {
+         o.simulate = true;
+         o.speed = 1e6;
+       }},
+      {{"--simulate=1996-01-01T00:00:00+01:00"},
+       [](Options& o) {
+         o.simulate = true;
+         o.simulate_start_utc_ns = 820450800 * kSec;
+       }},
+      {{"--simulate=2095-12-31T23:59:59+01:00"},
+       [](Options& o) {
+         o.simulate = true;
+         o.simulate_start_utc_ns = 3976210799 * kSec;
        }},
       {{"--simulate", "--speed", "max", "--speed", "10"},  // the last one holds
        [](Options& o) {
@@ -191,7 +215,24 @@ TEST(Options, RefusedCommandLinesNameTheFault) {
       {{"--noise", "drop=0.1"}, "--noise needs --simulate"},
       {{"--replay", "drop=0.1", "--noise", "x"}, "--noise needs --simulate"},
       {{"--replay", "a.sig", "--record", "a.sig"},
-       "--record would overwrite the file that --replay reads"},
+       "--replay 'a.sig' and --record 'a.sig' are the same file"},
+      // Speeds the time line can keep; 'max' for anything faster.
+      {{"--simulate", "--speed", "0.0000000000001"},
+       "speed '0.0000000000001' for --speed is out of range (0.001 to 1000000, or 'max')"},
+      {{"--simulate", "--speed", "0.0009"},
+       "speed '0.0009' for --speed is out of range (0.001 to 1000000, or 'max')"},
+      {{"--simulate", "--speed", "1000001"},
+       "speed '1000001' for --speed is out of range (0.001 to 1000000, or 'max')"},
+      // The years a telegram carries, in the transmitter's time.
+      {{"--simulate=2262-04-11T23:40:00Z"},
+       "time '2262-04-11T23:40:00Z' for --simulate is outside the years a telegram carries "
+       "(1996 to 2095)"},
+      {{"--simulate=2096-01-01T00:00:00+01:00"},
+       "time '2096-01-01T00:00:00+01:00' for --simulate is outside the years a telegram "
+       "carries (1996 to 2095)"},
+      {{"--simulate=1995-12-31T23:59:59+01:00"},
+       "time '1995-12-31T23:59:59+01:00' for --simulate is outside the years a telegram "
+       "carries (1996 to 2095)"},
   };
   for (const Refused& c : cases) {
     std::string line;
@@ -201,15 +242,57 @@ TEST(Options, RefusedCommandLinesNameTheFault) {
   }
 }
 
-TEST(Options, RecordOverAReplayUnderAnotherNameIsRefused) {
+// An output that is the same file as an input or another output is refused,
+// however the two names are spelt; the message names both.
+TEST(Options, NamesThatMeetAreRefused) {
   test::TempDir dir;
   dir.Write("a.sig", "# tempul-signal 1\n");
-  EXPECT_EQ(Parse({"--replay", "a.sig", "--record", "./a.sig"}).error,
-            "--record would overwrite the file that --replay reads");
-  EXPECT_EQ(Parse({"--replay", (dir.path() / "a.sig").c_str(), "--record", "a.sig"}).error,
-            "--record would overwrite the file that --replay reads");
-  EXPECT_TRUE(Parse({"--replay", "a.sig", "--record", "b.sig"}).ok());
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  ASSERT_EQ(::symlink("a.sig", "link.sig"), 0);
+  ASSERT_EQ(::symlink("sub/new.sig", "dangling.sig"), 0);
+  ASSERT_EQ(::link("a.sig", "hard.sig"), 0);
+  const std::string absolute = (dir.path() / "a.sig").string();
+  struct Case {
+    std::vector<const char*> args;
+    std::string error;  // "" when accepted
+  } cases[] = {
+      {{"--replay", "a.sig", "--record", "./a.sig"},
+       "--replay 'a.sig' and --record './a.sig' are the same file"},
+      {{"--replay", absolute.c_str(), "--events", "a.sig"},
+       "--replay '" + absolute + "' and --events 'a.sig' are the same file"},
+      {{"--replay", "link.sig", "--events", "hard.sig"},
+       "--replay 'link.sig' and --events 'hard.sig' are the same file"},
+      {{"--replay", "a.sig", "--record", "b.sig", "--events", "b.sig"},
+       "--record 'b.sig' and --events 'b.sig' are the same file"},
+      {{"--simulate", "--record", "sub/../c.sig", "--events", "c.sig"},
+       "--record 'sub/../c.sig' and --events 'c.sig' are the same file"},
+      {{"--simulate", "--record", "dangling.sig", "--events", "sub/new.sig"},
+       "--record 'dangling.sig' and --events 'sub/new.sig' are the same file"},
+      {{"--simulate", "--events", "TEMPUL.INI"},
+       "--events 'TEMPUL.INI' and the settings file TEMPUL.INI are the same file"},
+      {{"--simulate", "--record", "./TEMPUL.INI"},
+       "--record './TEMPUL.INI' and the settings file TEMPUL.INI are the same file"},
+      {{"--replay", "TEMPUL.INI"},
+       "--replay 'TEMPUL.INI' and the settings file TEMPUL.INI are the same file"},
+      {{"--replay", "a.sig", "--record", "b.sig", "--events", "c.sig"}, ""},
+      {{"--simulate", "--record", "sub/c.sig", "--events", "c.sig"}, ""},
+      {{"--simulate", "--record", "/dev/null", "--events", "/dev/null"}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* a : c.args) line += std::string(a) + " ";
+    EXPECT_EQ(Parse(c.args).error, c.error) << line;
+  }
   EXPECT_EQ(dir.Read("a.sig"), "# tempul-signal 1\n");
+  EXPECT_FALSE(std::filesystem::exists("c.sig"));
+}
+
+// A settings file that is a link meets the file the link names.
+TEST(Options, SettingsFileThroughALinkMeetsItsTarget) {
+  test::TempDir dir;
+  ASSERT_EQ(::symlink("elsewhere.ini", "TEMPUL.INI"), 0);
+  EXPECT_EQ(Parse({"--simulate", "--events", "elsewhere.ini"}).error,
+            "--events 'elsewhere.ini' and the settings file TEMPUL.INI are the same file");
 }
 
 TEST(Options, UsageTextListsEveryOption) {
