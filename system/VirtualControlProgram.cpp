@@ -1,6 +1,7 @@
 #include "system/VirtualControlProgram.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 
 #include "system/LocalTime.h"
@@ -16,6 +17,18 @@ constexpr int kInvalidDateTime = EINVAL;
 // behind by more than this (the machine was busy), it starts keeping pace
 // afresh instead of rushing to catch up.
 constexpr auto kMostBehind = std::chrono::milliseconds(50);
+
+// The longest real wait one step of the time line is paced to, whatever the
+// virtual stretch and the speed (a real duration in nanoseconds must not
+// overflow): about three years.
+constexpr double kMostRealNs = 1e17;
+
+template <class T>
+void Append(std::deque<T>& log, std::size_t most, const T& entry) {
+  if (most == 0) return;
+  while (log.size() >= most) log.pop_front();
+  log.push_back(entry);
+}
 
 double EffectiveSpeed(double speed) {
   if (!(speed > 0) || std::isinf(speed)) return 0;  // as fast as possible
@@ -50,8 +63,8 @@ bool VirtualControlProgram::AdvanceTo(MonoNs t) {
   if (speed_ > 0) {
     using std::chrono::steady_clock;
     const auto virtual_to_real = [this](MonoNs ns) {
-      return std::chrono::duration_cast<steady_clock::duration>(
-          std::chrono::duration<double, std::nano>(static_cast<double>(ns) / speed_));
+      return std::chrono::duration_cast<steady_clock::duration>(std::chrono::duration<double, std::nano>(
+          std::min(static_cast<double>(ns) / speed_, kMostRealNs)));
     };
     std::unique_lock lock(mutex_);
     const auto real_now = steady_clock::now();
@@ -64,11 +77,14 @@ bool VirtualControlProgram::AdvanceTo(MonoNs t) {
     wake_.wait_until(lock, deadline, [this] { return shut_down_.load(); });
     if (shut_down_.load()) return false;
   }
-  while (ticker_ && next_tick_ <= t) {
+  if (ticker_ && next_tick_ <= t) {
     now_.store(next_tick_, std::memory_order_release);
-    next_tick_ += tick_period_;
     ticker_();
     if (shut_down_.load()) return false;
+    // Nothing the ticker looks at changes before the time line stands at t
+    // (only this thread moves it), so the later ticks of the stretch would
+    // see what this one saw: a silent stretch of any length costs one tick.
+    next_tick_ += ((t - next_tick_) / tick_period_ + 1) * tick_period_;
   }
   now_.store(t, std::memory_order_release);
   return true;
@@ -94,14 +110,21 @@ void VirtualControlProgram::FailSetDateTime(int result) {
   fail_result_ = result;
 }
 
+void VirtualControlProgram::KeepLogs(std::size_t most) {
+  std::lock_guard lock(mutex_);
+  log_most_ = most;
+  while (set_log_.size() > most) set_log_.pop_front();
+  while (beep_log_.size() > most) beep_log_.pop_front();
+}
+
 std::vector<VirtualControlProgram::SetEntry> VirtualControlProgram::SetLog() const {
   std::lock_guard lock(mutex_);
-  return set_log_;
+  return {set_log_.begin(), set_log_.end()};
 }
 
 std::vector<VirtualControlProgram::BeepEntry> VirtualControlProgram::BeepLog() const {
   std::lock_guard lock(mutex_);
-  return beep_log_;
+  return {beep_log_.begin(), beep_log_.end()};
 }
 
 MonoNs VirtualControlProgram::Monotonic() { return Now(); }
@@ -127,14 +150,14 @@ int VirtualControlProgram::SetDateTime(const DateTime& dt, MonoNs valid_at) {
     entry.utc_ns = utc_ns + (entry.at - valid_at);
     clock_offset_.store(entry.utc_ns - entry.at, std::memory_order_release);
   }
-  set_log_.push_back(entry);
+  Append(set_log_, log_most_, entry);
   return entry.result;
 }
 
 void VirtualControlProgram::Beep(unsigned hz, unsigned ms) {
   {
     std::lock_guard lock(mutex_);
-    beep_log_.push_back(BeepEntry{Now(), hz, ms});
+    Append(beep_log_, log_most_, BeepEntry{Now(), hz, ms});
   }
   if (IsDrivingThread())
     AdvanceTo(Now() + MonoNs{ms} * kNsPerMs);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -57,7 +58,8 @@ class VirtualControlProgram : public ControlProgram {
   // Calls tick on the driving thread each time the time line passes a
   // multiple of period (the time line stands at that instant meanwhile), so
   // that a refresh samples the virtual time at its own pace whatever the
-  // speed. Set before the driving thread starts.
+  // speed; once per step of the time line at most, since nothing changes
+  // within one step. Set before the driving thread starts.
   void SetTicker(MonoNs period, std::function<void()> tick);
   // Virtual seconds per real second; 0 for as fast as possible.
   double Speed() const { return speed_; }
@@ -68,7 +70,12 @@ class VirtualControlProgram : public ControlProgram {
   // sets succeed again) and leaves the clock alone.
   void FailSetDateTime(int result);
 
-  // What happened, in order; any thread.
+  // How many entries each log keeps: the most recent ones, kLogMost unless
+  // told otherwise (0: none), so that a long run does not grow without bound.
+  static constexpr std::size_t kLogMost = 1 << 16;
+  void KeepLogs(std::size_t most);
+
+  // What happened, in order (the most recent entries); any thread.
   std::vector<SetEntry> SetLog() const;
   std::vector<BeepEntry> BeepLog() const;
 
@@ -110,8 +117,9 @@ class VirtualControlProgram : public ControlProgram {
   mutable std::mutex mutex_;  // the logs and the pacing
   std::condition_variable wake_;
   int fail_result_ = 0;
-  std::vector<SetEntry> set_log_;
-  std::vector<BeepEntry> beep_log_;
+  std::size_t log_most_ = kLogMost;
+  std::deque<SetEntry> set_log_;
+  std::deque<BeepEntry> beep_log_;
 
   ThreadTable threads_;
   // Driving thread only.

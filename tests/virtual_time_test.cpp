@@ -322,5 +322,43 @@ TEST_F(VirtualTime, ReceiverWaitAfterShutdownFails) {
   EXPECT_EQ(cp.Now(), 0);
 }
 
+// A long run keeps only the most recent entries of its logs: memory does not
+// grow with the virtual time.
+TEST_F(VirtualTime, LogsKeepTheMostRecentEntries) {
+  VirtualControlProgram cp(start_);
+  const unsigned beeps = VirtualControlProgram::kLogMost + 1000;
+  for (unsigned i = 0; i < beeps; ++i) cp.Beep(1000 + i, 1);
+  DateTime dt;
+  for (int i = 0; i < 3; ++i) {
+    cp.GetDateTime(dt);
+    cp.SetDateTime(dt, cp.Now());
+  }
+  const auto log = cp.BeepLog();
+  ASSERT_EQ(log.size(), VirtualControlProgram::kLogMost);
+  EXPECT_EQ(log.front().hz, 1000u + 1000u);
+  EXPECT_EQ(log.back().hz, 1000u + beeps - 1);
+  EXPECT_EQ(cp.SetLog().size(), 3u);
+  cp.KeepLogs(2);
+  EXPECT_EQ(cp.BeepLog().size(), 2u);
+  EXPECT_EQ(cp.SetLog().size(), 2u);
+  cp.KeepLogs(0);
+  cp.Beep(500, 1);
+  EXPECT_TRUE(cp.BeepLog().empty());
+}
+
+// The refresh ticks while the time line moves; a silent stretch of any length
+// is one step and costs one tick, which sees the instant of the first one.
+TEST_F(VirtualTime, SilentStretchCostsOneTick) {
+  VirtualControlProgram cp(start_);
+  std::vector<MonoNs> ticks;
+  cp.SetTicker(250 * kMs, [&] { ticks.push_back(cp.Now()); });
+  ASSERT_TRUE(cp.AdvanceTo(600 * kMs));
+  ASSERT_TRUE(cp.AdvanceTo(1'000'000'000 * kNsPerSecond));
+  ASSERT_TRUE(cp.AdvanceTo(1'000'000'000 * kNsPerSecond + 260 * kMs));
+  EXPECT_EQ(ticks, (std::vector<MonoNs>{250 * kMs, 750 * kMs,
+                                        1'000'000'000 * kNsPerSecond + 250 * kMs}));
+  EXPECT_EQ(cp.Now(), 1'000'000'000 * kNsPerSecond + 260 * kMs);
+}
+
 }  // namespace
 }  // namespace tempul
