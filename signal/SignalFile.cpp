@@ -1,5 +1,9 @@
 #include "signal/SignalFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
@@ -78,87 +82,223 @@ TimeError ParseTime(std::string_view text, MonoNs& t) {
 
 bool ParseSignalTime(std::string_view text, MonoNs& t) { return ParseTime(text, t) == TimeError::kNone; }
 
+SignalLineParser::SignalLineParser(std::string name) : name_(std::move(name)) {}
+
+SignalLineParser::Result SignalLineParser::Fail(const std::string& what) {
+  error_ = name_ + ":" + std::to_string(line_number_) + ": " + what;
+  return kError;
+}
+
+SignalLineParser::Result SignalLineParser::Take(std::string_view line, bool cut,
+                                                SignalChange& change) {
+  ++line_number_;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+  std::string_view rest = Trim(line);
+  if (rest.empty() && !cut) return kNothing;
+  if (!rest.empty() && rest.front() == '#') {
+    rest.remove_prefix(1);
+    const std::string_view word = TakeWord(rest);
+    const std::string_view value = Trim(rest);
+    const bool header = word == kHeaderWord && line_number_ == 1;
+    // The rest of a comment too long to keep is not looked at; a header or a
+    // start line must be whole.
+    if (cut && (header || word == "start")) return Fail("line too long");
+    if (header) {
+      if (value != kVersion)
+        return Fail("unknown signal file version " + Quoted(value) + " (version 1 is read)");
+    } else if (word == "start") {
+      if (start_utc_ns_) return Fail("start time given twice");
+      int64_t start = 0;
+      if (!ParseIsoTime(value, start)) return Fail("bad start time " + Quoted(value));
+      if (!WithinTelegramYears(start))
+        return Fail("start time " + Quoted(value) +
+                    " outside the years a telegram carries (1996 to 2095)");
+      start_utc_ns_ = start;
+    }
+    return kNothing;
+  }
+  if (cut) return Fail("line too long");
+
+  const std::string_view t_text = TakeWord(rest);
+  MonoNs t = 0;
+  switch (ParseTime(t_text, t)) {
+    case TimeError::kNone: break;
+    case TimeError::kBad: return Fail("bad time");
+    case TimeError::kTooManyDecimals: return Fail("time has more than nine decimals");
+    case TimeError::kTooLarge: return Fail("time too large");
+  }
+  if (t < last_t_) return Fail("time goes backwards");
+  const std::string_view byte_text = TakeWord(rest);
+  if (byte_text.empty()) return Fail("missing byte");
+  if (byte_text.size() != 2 || HexDigit(byte_text[0]) < 0 || HexDigit(byte_text[1]) < 0)
+    return Fail("byte must be two hexadecimal digits");
+  if (!Trim(rest).empty()) return Fail("extra text after the byte");
+  last_t_ = t;
+  change = {t, static_cast<uint8_t>(HexDigit(byte_text[0]) * 16 + HexDigit(byte_text[1]))};
+  return kChange;
+}
+
 bool ParseSignalText(std::string_view text, const std::string& name, SignalFile& file,
                      std::string& error) {
   SignalFile parsed;
-  MonoNs last_t = 0;
-  int line_number = 0;
-  auto fail = [&](const std::string& what) {
-    error = name + ":" + std::to_string(line_number) + ": " + what;
-    return false;
-  };
-
+  SignalLineParser parser(name);
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t eol = text.find('\n', pos);
     if (eol == std::string_view::npos) eol = text.size();
     std::string_view line = text.substr(pos, eol - pos);
     pos = eol + 1;
-    ++line_number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-    std::string_view rest = Trim(line);
-    if (rest.empty()) continue;
-    if (rest.front() == '#') {
-      rest.remove_prefix(1);
-      const std::string_view word = TakeWord(rest);
-      const std::string_view value = Trim(rest);
-      if (word == kHeaderWord && line_number == 1) {
-        if (value != kVersion)
-          return fail("unknown signal file version " + Quoted(value) + " (version 1 is read)");
-      } else if (word == "start") {
-        if (parsed.start_utc_ns) return fail("start time given twice");
-        int64_t start = 0;
-        if (!ParseIsoTime(value, start)) return fail("bad start time " + Quoted(value));
-        parsed.start_utc_ns = start;
-      }
-      continue;
+    const bool cut = line.size() > kSignalLineMost;
+    if (cut) line = line.substr(0, kSignalLineMost);
+    SignalChange change;
+    switch (parser.Take(line, cut, change)) {
+      case SignalLineParser::kNothing: break;
+      case SignalLineParser::kChange: parsed.changes.push_back(change); break;
+      case SignalLineParser::kError: error = parser.Error(); return false;
     }
-
-    const std::string_view t_text = TakeWord(rest);
-    MonoNs t = 0;
-    switch (ParseTime(t_text, t)) {
-      case TimeError::kNone: break;
-      case TimeError::kBad: return fail("bad time");
-      case TimeError::kTooManyDecimals: return fail("time has more than nine decimals");
-      case TimeError::kTooLarge: return fail("time too large");
-    }
-    if (t < last_t) return fail("time goes backwards");
-    const std::string_view byte_text = TakeWord(rest);
-    if (byte_text.empty()) return fail("missing byte");
-    if (byte_text.size() != 2 || HexDigit(byte_text[0]) < 0 || HexDigit(byte_text[1]) < 0)
-      return fail("byte must be two hexadecimal digits");
-    if (!Trim(rest).empty()) return fail("extra text after the byte");
-    last_t = t;
-    parsed.changes.push_back(
-        {t, static_cast<uint8_t>(HexDigit(byte_text[0]) * 16 + HexDigit(byte_text[1]))});
   }
   if (parsed.changes.empty()) {
     error = name + ": no signal in file";
+    return false;
+  }
+  parsed.start_utc_ns = parser.StartUtcNs();
+  file = std::move(parsed);
+  return true;
+}
+
+bool ParseSignalFile(const std::string& path, SignalFile& file, std::string& error) {
+  SignalFileReader reader;
+  if (!reader.Open(path, error)) return false;
+  SignalFile parsed;
+  parsed.start_utc_ns = reader.StartUtcNs();
+  SignalChange change;
+  while (reader.Next(change)) parsed.changes.push_back(change);
+  if (!reader.Error().empty()) {
+    error = reader.Error();
     return false;
   }
   file = std::move(parsed);
   return true;
 }
 
-bool ParseSignalFile(const std::string& path, SignalFile& file, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
+// ------------------------------------------------------------ streaming reader
+
+SignalFileReader::~SignalFileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SignalFileReader::ReadLine(std::string& line, bool& cut, bool& failed) {
+  line.clear();
+  cut = false;
+  failed = false;
+  for (;;) {
+    if (pos_ == end_) {
+      if (eof_) return !line.empty() || cut;
+      ssize_t n;
+      do {
+        n = ::read(fd_, buffer_.data(), buffer_.size());
+      } while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        read_errno_ = errno;
+        failed = true;
+        return false;
+      }
+      pos_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      if (n == 0) {
+        eof_ = true;
+        continue;
+      }
+    }
+    const char* begin = buffer_.data() + pos_;
+    const void* nl = std::memchr(begin, '\n', end_ - pos_);
+    const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin)
+                             : end_ - pos_;
+    const std::size_t room = kSignalLineMost - std::min(line.size(), kSignalLineMost);
+    if (n > room) cut = true;
+    line.append(begin, std::min(n, room));
+    pos_ += n;
+    if (nl) {
+      ++pos_;
+      return true;
+    }
+  }
+}
+
+bool SignalFileReader::Pass(bool playing, SignalChange* change) {
+  std::string line;
+  bool cut = false, failed = false;
+  while (ReadLine(line, cut, failed)) {
+    SignalChange c;
+    switch (parser_.Take(line, cut, c)) {
+      case SignalLineParser::kNothing: break;
+      case SignalLineParser::kChange:
+        ++seen_;
+        if (playing) {
+          *change = c;
+          return true;
+        }
+        if (seen_ == 1) first_byte_ = c.byte;
+        break;
+      case SignalLineParser::kError:
+        error_ = parser_.Error();
+        if (playing) error_ += " (the file changed while it was played)";
+        return false;
+    }
+  }
+  if (failed) {
+    error_ = path_ + ": cannot read: " + std::strerror(read_errno_);
+    return false;
+  }
+  return false;
+}
+
+void SignalFileReader::Rewind() {
+  pos_ = end_ = 0;
+  eof_ = false;
+}
+
+bool SignalFileReader::Open(const std::string& path, std::string& error) {
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
     error = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
-  std::string text;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(f) != 0;
-  const int read_errno = errno;
-  std::fclose(f);
-  if (failed) {
-    error = path + ": cannot read: " + std::strerror(read_errno);
+  buffer_.resize(1 << 16);
+  // The whole file is checked first, line by line in constant memory, so that
+  // nothing is played from a file that cannot be read to its end.
+  parser_ = SignalLineParser(path);
+  Pass(false, nullptr);
+  if (!error_.empty()) {
+    error = error_;
     return false;
   }
-  return ParseSignalText(text, path, file, error);
+  if (seen_ == 0) {
+    error = path + ": no signal in file";
+    return false;
+  }
+  start_utc_ns_ = parser_.StartUtcNs();
+  validated_ = seen_;
+  if (::lseek(fd_, 0, SEEK_SET) != 0) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  Rewind();
+  parser_ = SignalLineParser(path);
+  seen_ = 0;
+  open_ = true;
+  return true;
+}
+
+bool SignalFileReader::Next(SignalChange& change) {
+  if (!open_ || !error_.empty()) return false;
+  if (Pass(true, &change)) return true;
+  if (error_.empty() && seen_ != validated_)
+    error_ = path_ + ": the file changed while it was played";
+  open_ = false;
+  return false;
 }
 
 SignalFileSource::SignalFileSource(std::vector<SignalChange> changes)

@@ -12,7 +12,9 @@
 // start (decimal digits, at most nine after the point, never less than the
 // line before) and the byte (two hexadecimal digits) that the port reads from
 // t on. Blanks and tabs around and between the two are allowed; a line may end
-// in CR LF.
+// in CR LF. The start time lies in the years a telegram carries (1996 to
+// 2095). A line holds at most kSignalLineMost characters, but for a comment,
+// whose rest is not looked at.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +33,37 @@ struct SignalFile {
   std::vector<SignalChange> changes;    // in file order
 };
 
+inline constexpr std::size_t kSignalLineMost = 4096;
+
+// Reads the lines of a signal file one at a time, in file order, keeping only
+// what the next line needs (the line number, the last time, the start).
+class SignalLineParser {
+ public:
+  enum Result { kNothing, kChange, kError };
+  // name stands for FILE in the messages.
+  explicit SignalLineParser(std::string name = "");
+  // Takes the next line without its LF (cut: it was longer than
+  // kSignalLineMost and this is its beginning). kChange with change set for a
+  // line "<t> <byte>"; kError with Error() for a faulty line.
+  Result Take(std::string_view line, bool cut, SignalChange& change);
+  // "FILE:LINE: what is wrong".
+  const std::string& Error() const { return error_; }
+  const std::optional<int64_t>& StartUtcNs() const { return start_utc_ns_; }
+
+ private:
+  Result Fail(const std::string& what);
+  std::string name_;
+  std::string error_;
+  int line_number_ = 0;
+  MonoNs last_t_ = 0;
+  std::optional<int64_t> start_utc_ns_;
+};
+
 // Reads a signal file. On an error returns false with a message
 // "FILE:LINE: what is wrong" (or "FILE: what is wrong" for the file as a
-// whole) and leaves `file` alone; nothing of a faulty file is used.
+// whole) and leaves `file` alone; nothing of a faulty file is used. Keeps
+// every change in memory: for tests and tools; a replay plays the file
+// through a SignalFileReader.
 bool ParseSignalFile(const std::string& path, SignalFile& file, std::string& error);
 // The same for text already in memory; `name` stands for FILE in messages.
 bool ParseSignalText(std::string_view text, const std::string& name, SignalFile& file,
@@ -44,7 +74,49 @@ bool ParseSignalText(std::string_view text, const std::string& name, SignalFile&
 // beyond the range of MonoNs.
 bool ParseSignalTime(std::string_view text, MonoNs& t);
 
-// Plays the changes of a file, then ends.
+// Plays a signal file as it reads it, in constant memory whatever the file's
+// length. Open reads the whole file once to check every line, so that a file
+// with a faulty line is refused before anything is played; the changes are
+// then read again as they are played. Should the file change meanwhile, the
+// play ends at the first line that no longer reads, with Error() set.
+class SignalFileReader : public SignalSource {
+ public:
+  SignalFileReader() = default;
+  ~SignalFileReader() override;
+  SignalFileReader(const SignalFileReader&) = delete;
+  SignalFileReader& operator=(const SignalFileReader&) = delete;
+
+  // Checks the file; false with the message of ParseSignalFile.
+  bool Open(const std::string& path, std::string& error);
+  const std::optional<int64_t>& StartUtcNs() const { return start_utc_ns_; }
+  // The byte of the first change.
+  uint8_t FirstByte() const { return first_byte_; }
+
+  bool Next(SignalChange& change) override;
+  // Empty unless the play ended early; read it once the play has ended.
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool ReadLine(std::string& line, bool& cut, bool& failed);
+  bool Pass(bool playing, SignalChange* change);
+  void Rewind();
+
+  std::string path_;
+  int fd_ = -1;
+  bool open_ = false;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+  int read_errno_ = 0;
+  SignalLineParser parser_;
+  std::string error_;
+  std::optional<int64_t> start_utc_ns_;
+  uint8_t first_byte_ = 0;
+  uint64_t seen_ = 0;       // changes read in this pass
+  uint64_t validated_ = 0;  // changes the checking pass found
+};
+
+// Plays the changes of a list, then ends.
 class SignalFileSource : public SignalSource {
  public:
   explicit SignalFileSource(std::vector<SignalChange> changes);
