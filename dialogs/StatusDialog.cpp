@@ -1,0 +1,58 @@
+#include "dialogs/StatusDialog.h"
+
+#include <cstdio>
+
+#include "resources/DialogIds.h"
+
+namespace tempul {
+
+namespace {
+
+// The indicator of each status bit, bits 15 to 19 of the minute.
+struct Indicator {
+  int id;
+  int bit;
+};
+constexpr Indicator kIndicators[] = {
+    {IDC_ST_BACKUPANTENNA, 15}, {IDC_ST_ZONECHANGE, 16}, {IDC_ST_SUMMERTIME, 17},
+    {IDC_ST_WINTERTIME, 18},    {IDC_ST_LEAPSECOND, 19},
+};
+
+void Refresh(DialogControls& dialog) {
+  for (const Indicator& i : kIndicators)
+    dialog.SetCheck(i.id, static_cast<uint16_t>(DecoderState.Bits[i.bit] & 0xFFFF));
+  dialog.SetText(IDC_ST_PREVIOUS, FormatTelegram(DecoderState.PreviousTelegram.Get()));
+  dialog.SetText(IDC_ST_CURRENT, FormatTelegram(DecoderState.CurrentTelegram.Get()));
+}
+
+}  // namespace
+
+std::string FormatTelegram(const Telegram& t) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d.%d  %d:%02d", t.Day, t.Month, t.Year, t.Hour,
+                t.Minute);
+  return text;
+}
+
+void StatusDlgProc(DialogControls& dialog, DialogMessage message, int param) {
+  switch (message) {
+    case DialogMessage::InitDialog:
+      Refresh(dialog);
+      dialog.StartTimer(TID_STATUS, kStatusRefreshMs);
+      break;
+    case DialogMessage::Timer:
+      Refresh(dialog);
+      break;
+    case DialogMessage::Command:
+      if (param == IDC_ST_OK || param == DID_CANCEL) {
+        dialog.StopTimer(TID_STATUS);
+        dialog.Dismiss(1);
+      }
+      break;
+    case DialogMessage::Control:  // the indicators' clicks change nothing
+    case DialogMessage::User:
+      break;
+  }
+}
+
+}  // namespace tempul
