@@ -1,8 +1,15 @@
 #include "app/Dialogs.h"
+#include "dialogs/DialogProcedures.h"
+#include "dialogs/QtTemplateDialog.h"
 
 namespace tempul {
 
-// The dialogs are not built yet: their menu items do nothing visible.
-void RunDialog(int /*dialog_id*/, QWidget* /*owner*/) {}
+void RunDialog(int dialog_id, QWidget* owner) {
+  const DialogTemplate* dialog = FindDialogTemplate(dialog_id);
+  const DialogProcedure procedure = DialogProcedureOf(dialog_id);
+  if (!dialog || !procedure) return;
+  QtTemplateDialog window(*dialog, procedure, owner);
+  window.exec();
+}
 
 }  // namespace tempul
