@@ -1,10 +1,10 @@
 // TEMPUL: keeps the PC's clock right by decoding the DCF77 time signal.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/Headless.h"
 #include "app/Options.h"
+#include "app/QtFrontEnd.h"
 
 #ifndef TEMPUL_VERSION
 #define TEMPUL_VERSION "0"
@@ -26,10 +26,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!options.headless) {
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    std::fputs(display ? "tempul: the window is not built yet; running headless\n"
-                       : "tempul: no display can be opened; running headless\n",
-               stderr);
+    if (tempul::DisplayAvailable()) return tempul::RunWindowed(options, argv[0]);
+    std::fputs("tempul: no display can be opened; running headless\n", stderr);
   }
   return tempul::RunHeadless(options);
 }

@@ -1,0 +1,131 @@
+#include "app/QtFrontEnd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
+
+#include <cstdlib>
+#include <memory>
+
+#include "app/Application.h"
+#include "app/QtMainWindow.h"
+#include "settings/Settings.h"
+#include "system/LinuxControlProgram.h"
+#include "system/QtMessageBoxes.h"
+
+namespace tempul {
+
+namespace {
+
+class QtFrontEnd : public FrontEnd {
+ public:
+  explicit QtFrontEnd(char* argv0) : argv_{argv0, nullptr} {}
+
+  void StartWindowSystem(ProgramContext& context) override {
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setApplicationName(QStringLiteral("tempul"));
+    QApplication::setDesktopFileName(QStringLiteral("tempul"));
+    // The program ends through its close handling, not when its last
+    // window goes (a window started hidden is no window on the screen).
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetMessageBoxService(&boxes_);
+    // The I/O thread finds out that the clock may not be set; the box is
+    // the user-interface thread's.
+    if (context.linux_cp) {
+      context.linux_cp->SetNotPermittedNotifier([] {
+        QMetaObject::invokeMethod(
+            qApp,
+            [] { WinMessageBox(kSetTimeNotPermittedTitle, kSetTimeNotPermittedText,
+                               kErrorBoxStyle); },
+            Qt::QueuedConnection);
+      });
+    }
+  }
+
+  void CreateMainWindow(ProgramContext&) override {
+    window_ = std::make_unique<QtMainWindow>();
+    boxes_.SetOwner(window_.get());
+    QObject::connect(window_.get(), &QtMainWindow::MessageLoopEnded, [] { QApplication::exit(0); });
+    window_->PlaceMainWindow();
+    window_->SetTitle(kMainWindowTitle);
+    if (Settings.HideWin != 0 && QSystemTrayIcon::isSystemTrayAvailable()) CreateTrayIcon();
+  }
+
+  void RunMessageLoop(ProgramContext& context) override {
+    // SIGINT, SIGTERM and the end of the desktop session close as a
+    // consented close does.
+    QSocketNotifier notifier(context.close_signal_fd, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [this, &context] {
+      if (TakeCloseSignal(context) != 0 && !window_->Ended()) CloseConsented(*window_);
+    });
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(app_.get(), &QGuiApplication::commitDataRequest,
+                     [this](QSessionManager&) {
+                       if (!window_->Ended()) CloseConsented(*window_);
+                     });
+#endif
+    if (!window_->Ended()) QApplication::exec();
+  }
+
+  FrameGeometry* Frame() override { return window_.get(); }
+
+  void DestroyMainWindow() override {
+    tray_.reset();
+    tray_menu_.reset();
+    boxes_.SetOwner(nullptr);
+    window_.reset();
+  }
+
+  void EndWindowSystem() override {
+    SetMessageBoxService(nullptr);
+    app_.reset();
+  }
+
+ private:
+  void CreateTrayIcon() {
+    tray_menu_ = std::make_unique<QMenu>();
+    QObject::connect(tray_menu_->addAction(QStringLiteral("&Anzeigen")), &QAction::triggered,
+                     window_.get(), &QtMainWindow::ShowFromTray);
+    QObject::connect(tray_menu_->addAction(QStringLiteral("&Ende")), &QAction::triggered,
+                     window_.get(), &QtMainWindow::Close);
+    tray_ = std::make_unique<QSystemTrayIcon>(window_->windowIcon());
+    tray_->setToolTip(QString::fromUtf8(kMainWindowTitle));
+    tray_->setContextMenu(tray_menu_.get());
+    QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
+                     [this](QSystemTrayIcon::ActivationReason reason) {
+                       if (reason == QSystemTrayIcon::Trigger) window_->ShowFromTray();
+                     });
+    tray_->show();
+  }
+
+  int argc_ = 1;
+  char* argv_[2];
+  QtMessageBoxService boxes_;
+  std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QtMainWindow> window_;
+  std::unique_ptr<QMenu> tray_menu_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+};
+
+}  // namespace
+
+bool DisplayAvailable() {
+  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+int RunWindowed(const Options& options, char* argv0) {
+  QtFrontEnd front_end(argv0);
+  return RunProgram(options, front_end);
+}
+
+}  // namespace tempul
