@@ -136,13 +136,19 @@ int TakeCloseSignal(const ProgramContext& context) {
   return n == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
 }
 
-int RunProgram(const Options& options, FrontEnd& front_end) {
+int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* services) {
   Preparation p;
   if (int status = Prepare(options, p)) return status;
-  SetControlProgram(p.cp.get());
+  if (services) {
+    p.cp.reset();
+    p.linux_cp = nullptr;
+    p.virtual_cp = nullptr;
+  }
+  ControlProgram* cp = services ? services : p.cp.get();
+  SetControlProgram(cp);
   // Before any thread exists, the window system's included.
   CloseSignals close_signals;
-  ProgramContext context{options, p.cp.get(), p.linux_cp, p.virtual_cp, close_signals.fd()};
+  ProgramContext context{options, cp, p.linux_cp, p.virtual_cp, close_signals.fd()};
 
   front_end.StartWindowSystem(context);
   SetDefaultSettings();

@@ -62,6 +62,8 @@ class FrontEnd {
 
 // Runs the program from start-up to its end with that front end; returns the
 // exit status (0, or that of a refused start or of a recording that failed).
-int RunProgram(const Options& options, FrontEnd& front_end);
+// services: the control program to use instead of the one the options call
+// for (tests); no receiver is attached then.
+int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* services = nullptr);
 
 }  // namespace tempul

@@ -39,11 +39,8 @@ class QtFrontEnd : public FrontEnd {
     // the user-interface thread's.
     if (context.linux_cp) {
       context.linux_cp->SetNotPermittedNotifier([] {
-        QMetaObject::invokeMethod(
-            qApp,
-            [] { WinMessageBox(kSetTimeNotPermittedTitle, kSetTimeNotPermittedText,
-                               kErrorBoxStyle); },
-            Qt::QueuedConnection);
+        ShowOnUserInterfaceThread(kSetTimeNotPermittedTitle, kSetTimeNotPermittedText,
+                                  kErrorBoxStyle);
       });
     }
   }

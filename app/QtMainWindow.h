@@ -73,7 +73,7 @@ class QtMainWindow : public QMainWindow, public MainWindowSurface, public FrameG
 
   QtDisplayWidget* client_ = nullptr;
   QMap<int, QAction*> actions_;
-  QTimer refresh_timer_;
+  QTimer refresh_timer_{this};
   bool closing_ = false;  // inside the close handling
   bool ended_ = false;
   // The frame rectangle asked for, until the window manager's frame is known

@@ -61,14 +61,19 @@ int MessageBoxAnswer(const QMessageBox& box) {
   }
 }
 
+void ShowOnUserInterfaceThread(const std::string& title, const std::string& text,
+                               uint32_t style) {
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QMetaObject::invokeMethod(
+        app, [title, text, style] { WinMessageBox(title, text, style); }, Qt::QueuedConnection);
+  }
+}
+
 int QtMessageBoxService::Show(const std::string& title, const std::string& text,
                               uint32_t style) {
   const bool question = (style & 0x000F) == MB_YESNO;
   if (!OnUserInterfaceThread()) {
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-      QMetaObject::invokeMethod(
-          app, [this, title, text, style] { Show(title, text, style); }, Qt::QueuedConnection);
-    }
+    ShowOnUserInterfaceThread(title, text, style);
     return question ? MBID_ERROR : MBID_OK;
   }
   QMessageBox box(owner_.data());

@@ -22,6 +22,12 @@ void ConfigureMessageBox(QMessageBox& box, const std::string& title, const std::
 // The answer for the button pressed: MBID_OK, MBID_YES or MBID_NO.
 int MessageBoxAnswer(const QMessageBox& box);
 
+// Hands a box to the user-interface thread: it is shown there, through the
+// message-box service in use then, once the thread's event loop runs. Any
+// thread; returns at once.
+void ShowOnUserInterfaceThread(const std::string& title, const std::string& text,
+                               uint32_t style);
+
 class QtMessageBoxService : public MessageBoxService {
  public:
   // The window the boxes are modal for; none (the desktop) until set.

@@ -1,0 +1,295 @@
+// The main window's behaviour on Qt's offscreen platform: every way of
+// closing it with and without the question, the toggles and their check
+// marks, the hints in the title bar, AutoExit, HideWin and the placement,
+// the font a user gives the window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/QtDisplay.h"
+#include "app/QtMainWindow.h"
+#include "decoder/DecoderState.h"
+#include "resources/MainMenu.h"
+#include "settings/Settings.h"
+#include "support/QtApp.h"
+#include "support/RecordingMessageBoxes.h"
+#include "system/VirtualControlProgram.h"
+
+namespace tempul {
+namespace {
+
+const test::RecordedBox kCloseQuestion{
+    "Programm beenden",
+    "Die Uhrzeit wurde noch nicht gesetzt. Soll TEMPUL trotzdem beendet werden ?\n\n", 0x4014};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : cp_(0) {
+    test::EnsureQtApplication();
+    SetControlProgram(&cp_);
+    SetDefaultSettings();
+    ResetDecoderState();
+    DecoderState.IOThreadRun = 1;
+  }
+  ~MainWindowTest() override { SetControlProgram(nullptr); }
+
+  // The window as start-up leaves it: placed, shown, titled.
+  std::unique_ptr<QtMainWindow> OpenWindow() {
+    auto window = std::make_unique<QtMainWindow>();
+    window->PlaceMainWindow();
+    window->SetTitle(kMainWindowTitle);
+    return window;
+  }
+
+  VirtualControlProgram cp_;  // the close delay passes on its time line
+  test::RecordingMessageBoxes boxes_;
+};
+
+TEST_F(MainWindowTest, EveryWayOfClosingAsksWhileTheTimeIsNotSet) {
+  const struct Way {
+    const char* name;
+    std::function<void(QtMainWindow&)> close;
+  } ways[] = {
+      {"menu", [](QtMainWindow& w) { w.MenuAction(IDM_EXIT)->trigger(); }},
+      {"Alt+X", [](QtMainWindow& w) { QTest::keyClick(&w, Qt::Key_X, Qt::AltModifier); }},
+      {"window manager", [](QtMainWindow& w) { w.close(); }},
+  };
+  const struct Case {
+    int32_t time_set;
+    int answer;
+    bool asked;
+    bool ends;
+  } cases[] = {
+      {0, MBID_YES, true, true},
+      {0, MBID_NO, true, false},
+      {0, MBID_ERROR, true, false},  // a box that could not be shown is a No
+      {1, MBID_NO, false, true},
+  };
+  for (const Way& way : ways) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(way.name) + ", TimeSet " + std::to_string(c.time_set) +
+                   ", answer " + std::to_string(c.answer));
+      auto window = OpenWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+      DecoderState.IOThreadRun = 1;
+      DecoderState.TimeSet = c.time_set;
+      boxes_.boxes.clear();
+      boxes_.answer = c.answer;
+      const MonoNs before = cp_.Now();
+
+      way.close(*window);
+
+      EXPECT_EQ(boxes_.boxes, c.asked ? std::vector{kCloseQuestion} : std::vector<test::RecordedBox>{});
+      EXPECT_EQ(window->Ended(), c.ends);
+      EXPECT_EQ(DecoderState.IOThreadRun, c.ends ? 0 : 1);
+      EXPECT_EQ(cp_.Now() - before, c.ends ? 300 * kNsPerMs : 0);
+      // The window stays until the program has saved its geometry.
+      EXPECT_TRUE(window->isVisible());
+    }
+  }
+}
+
+TEST_F(MainWindowTest, TheQuestionComesBackAfterEachNo) {
+  auto window = OpenWindow();
+  boxes_.answer = MBID_NO;
+  for (int i = 0; i < 3; ++i) window->close();
+  EXPECT_EQ(boxes_.boxes.size(), 3u);
+  EXPECT_FALSE(window->Ended());
+  EXPECT_EQ(DecoderState.IOThreadRun, 1);
+  boxes_.answer = MBID_YES;
+  window->MenuAction(IDM_EXIT)->trigger();
+  EXPECT_TRUE(window->Ended());
+}
+
+TEST_F(MainWindowTest, AClosingSignalEndsWithoutAQuestion) {
+  auto window = OpenWindow();
+  CloseConsented(*window);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_TRUE(window->Ended());
+  EXPECT_EQ(DecoderState.IOThreadRun, 0);
+}
+
+TEST_F(MainWindowTest, TogglesSwitchTheirFlagAndCheckMark) {
+  const struct Toggle {
+    int id;
+    Shared<int32_t>& flag;
+  } toggles[] = {
+      {IDM_AUTOEXIT, Settings.AutoExit},   {IDM_BEEPSECOND, Settings.BeepSecond},
+      {IDM_BEEPSYNC, Settings.BeepSync},   {IDM_DRAWCIRCLE, Settings.DrawCircle},
+      {IDM_HIDEWIN, Settings.HideWin},
+  };
+  for (const Toggle& t : toggles) {
+    SCOPED_TRACE(t.id);
+    SetDefaultSettings();
+    t.flag = 5;  // as TEMPUL.INI may give it
+    auto window = OpenWindow();
+    const bool visible = window->isVisible();  // hidden when started with HideWin
+    QAction* item = window->MenuAction(t.id);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_EQ(t.flag, 0);
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_EQ(t.flag, 1);
+    EXPECT_TRUE(item->isChecked());
+    // The other marks show their own flags.
+    for (const Toggle& other : toggles)
+      EXPECT_EQ(window->MenuAction(other.id)->isChecked(), other.flag != 0) << other.id;
+    // Only the setting changes: the window stays as it is until the next start.
+    EXPECT_EQ(window->isVisible(), visible);
+    EXPECT_FALSE(window->Ended());
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(MainWindowTest, DataDisplayShowsTheMarksOfTheMinuteSoFarAtOnce) {
+  DecoderState.SyncState = 2;
+  for (int i = 0; i < 20; ++i) DecoderState.Bits[i] = i % 2;
+  DecoderState.BitIndex = 20;
+  auto window = OpenWindow();
+  RefreshDisplay(*window);
+  EXPECT_FALSE(window->Client()->Shown().circle);
+  window->MenuAction(IDM_DRAWCIRCLE)->trigger();
+  RefreshDisplay(*window);
+  EXPECT_TRUE(window->Client()->Shown().circle);
+  EXPECT_EQ(window->Client()->Shown().marks, 20);
+}
+
+TEST_F(MainWindowTest, MenuHintsGoIntoTheTitleBar) {
+  auto window = OpenWindow();
+  EXPECT_EQ(window->windowTitle(), "TEMPUL by NEMOX");
+  for (const MenuHintEntry& e : kMenuHints) {
+    SCOPED_TRACE(e.id);
+    window->MenuAction(e.id)->hover();
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(e.hint));
+  }
+  // The help item has no hint: the last one stays.
+  window->MenuAction(IDM_ABOUT)->hover();
+  window->MenuAction(IDM_HELP)->hover();
+  EXPECT_EQ(window->windowTitle(), "Info über das Programm");
+}
+
+TEST_F(MainWindowTest, TheMenuMirrorsItsTable) {
+  auto window = OpenWindow();
+  const QList<QAction*> bar = window->menuBar()->actions();
+  ASSERT_EQ(bar.size(), 3);
+  EXPECT_EQ(bar[0]->text(), "&Ende");
+  EXPECT_EQ(bar[1]->text(), "&Setup");
+  EXPECT_EQ(bar[2]->text(), "&Info");
+  QStringList setup;
+  for (QAction* a : bar[1]->menu()->actions()) setup << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(setup, (QStringList{"&I/O-Port...", "&Zeiteinstellung...", "-", "&Verdeckt starten",
+                                "&Auto-Exit", "-", "&Sekunden-Tick", "S&ync-Tick",
+                                "&Datenanzeige"}));
+  QStringList info;
+  for (QAction* a : bar[2]->menu()->actions()) info << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(info, (QStringList{"&Statusanzeige...", "-", "&Online-Hilfe", "&Über..."}));
+}
+
+TEST_F(MainWindowTest, AutoExitClosesAtTheFirstRefreshThatFindsTheTimeSet) {
+  const struct Case {
+    int32_t auto_exit, time_set;
+    bool ends;
+  } cases[] = {{1, 1, true}, {1, 0, false}, {0, 1, false}, {7, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.auto_exit) + "/" + std::to_string(c.time_set));
+    Settings.AutoExit = c.auto_exit;
+    DecoderState.TimeSet = c.time_set;
+    auto window = OpenWindow();
+    RefreshDisplay(*window);
+    EXPECT_EQ(window->Ended(), c.ends);
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
+
+  // Switched on after the time was set: the next refresh ends it.
+  Settings.AutoExit = 0;
+  DecoderState.TimeSet = 1;
+  auto window = OpenWindow();
+  RefreshDisplay(*window);
+  window->MenuAction(IDM_AUTOEXIT)->trigger();
+  EXPECT_FALSE(window->Ended());
+  RefreshDisplay(*window);
+  EXPECT_TRUE(window->Ended());
+}
+
+TEST_F(MainWindowTest, CreationStartsTheRefreshAndPostsTheFirstOne) {
+  DecoderState.SyncState = 1;
+  auto window = OpenWindow();
+  const QTimer* timer = window->findChild<QTimer*>();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 250);
+  EXPECT_EQ(window->Client()->Shown().lines.top, "");
+  QCoreApplication::sendPostedEvents(window.get());
+  EXPECT_EQ(window->Client()->Shown().lines.top, "     Waiting for Sync signal     ");
+}
+
+TEST_F(MainWindowTest, PlacedFromTheSettingsAndHiddenWithHideWin) {
+  // A lower-left corner at y 10 puts the top of a 150 high frame 160 above
+  // the desktop's bottom edge.
+  const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+  Settings.WinPosX = 200;
+  Settings.WinPosY = 10;
+  Settings.WinSizX = 300;
+  Settings.WinSizY = 150;
+  auto window = OpenWindow();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->frameGeometry(),
+            QRect(desktop.x() + 200, desktop.y() + desktop.height() - 160, 300, 150));
+  int x = 0, y = 0, cx = 0, cy = 0;
+  window->showMaximized();
+  window->Restore();
+  window->Query(x, y, cx, cy);
+  EXPECT_EQ((std::vector{x, y, cx, cy}), (std::vector{200, 10, 300, 150}));
+
+  Settings.HideWin = 1;
+  auto hidden = OpenWindow();
+  EXPECT_FALSE(hidden->isVisible());
+  hidden->Query(x, y, cx, cy);
+  EXPECT_EQ((std::vector{x, y, cx, cy}), (std::vector{200, 10, 300, 150}));
+}
+
+TEST_F(MainWindowTest, AFontGivenToTheWindowIsTakenAsSizeAndFace) {
+  auto window = OpenWindow();
+  QtDisplayWidget* client = window->Client();
+  EXPECT_EQ(client->font().pointSize(), 8);
+
+  window->TakeFont("12.DejaVu Sans");
+  EXPECT_EQ(Settings.FntNameSize, "12.DejaVu Sans");
+  EXPECT_EQ(client->font().pointSize(), 12);
+
+  // A dropped text in the same form is taken; any other text is not.
+  const auto drop = [&](const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(client, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(client, &drop);
+  };
+  drop("10.Helv");
+  EXPECT_EQ(Settings.FntNameSize, "10.Helv");
+  EXPECT_EQ(client->font().pointSize(), 10);
+  drop("Helv 12");
+  drop(".Helv");
+  EXPECT_EQ(Settings.FntNameSize, "10.Helv");
+}
+
+}  // namespace
+}  // namespace tempul
