@@ -50,7 +50,6 @@ struct IOThreadPrivate {
   // Where the pending telegram's slot lies.
   Slot slot = Slot::AwaitMinuteMark;
   MonoNs slot_deadline = 0;
-  MonoNs mark0_start = 0;
   // Where the minute being collected and the pending telegram were received.
   MonoNs minute_mark_start = 0;
   ReceivedMinute pending_from;
@@ -123,7 +122,6 @@ void FollowSlot(IOThreadPrivate& s, bool minute_mark) {
     case Slot::AwaitMinuteMark:
       if (minute_mark && s.PulseStartNs <= s.slot_deadline) {
         s.slot = Slot::AwaitMark1;
-        s.mark0_start = s.PulseStartNs;
       } else if (!minute_mark && s.leap_marks_allowed > 0) {
         --s.leap_marks_allowed;  // the mark of second 59 before a leap second
         s.slot_deadline += kNsPerSecond;
@@ -132,7 +130,7 @@ void FollowSlot(IOThreadPrivate& s, bool minute_mark) {
       }
       break;
     case Slot::AwaitMark1: {
-      const MonoNs off = s.PulseStartNs - s.mark0_start - kNsPerSecond;
+      const MonoNs off = s.PulseStartNs - s.minute_mark_start - kNsPerSecond;
       const bool on_time = off >= -kMark1Jitter && off <= kMark1Jitter;
       const bool mark_length = s.PulseLength >= kMarkShortest && s.PulseLength <= kMarkLongest;
       if (!minute_mark && on_time && mark_length)
