@@ -47,7 +47,7 @@ int main() {
     errors_ms.push_back(std::abs(static_cast<double>(set.utc_ns - true_utc)) / 1e6);
     // 01.00 of the record's minute, set at the moment of the apply.
     int64_t record_utc = 0;
-    LocalDateTimeToUtc(set.dt, record_utc);
+    ZonedDateTimeToUtc(set.dt, record_utc);
     unmended_ms.push_back(std::abs(static_cast<double>(record_utc - true_utc)) / 1e6);
   }
   if (errors_ms.empty()) {

@@ -1,10 +1,11 @@
 #include "decoder/IOThread.h"
 
+#include <limits>
+
 #include "decoder/Century.h"
 #include "system/CivilDate.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
-#include "system/LocalTime.h"
 #include "ports/Ports.h"
 #include "settings/Settings.h"
 
@@ -54,7 +55,7 @@ struct IOThreadPrivate {
   MonoNs minute_mark_start = 0;
   ReceivedMinute pending_from;
   int leap_marks_allowed = 0;  // a leap second puts a mark in second 59
-  int8_t summertime = -1;      // of the pending telegram
+  int utc_offset_hours = 1;    // of the pending telegram's time: 1 CET, 2 CEST
 };
 
 void Beep(unsigned hz, unsigned ms) { CP().Beep(hz, ms); }
@@ -63,15 +64,24 @@ bool ValidDate(int64_t y, int64_t m, int64_t d) {
   return m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, static_cast<int>(m));
 }
 
-// Fills the record with the decoded minute, second 1, the hour offset added.
-// The offset carries into day, month and year; a transmitted date that does
-// not exist is passed on as it is, so that the set refuses it.
-void FillSetTimeRecord(DateTime& rec) {
+// The hour offset carries at most one day each way.
+constexpr int64_t kMostDayShift = 1;
+
+// Fills the record with the decoded minute, second 1, the hour offset added,
+// in the zone the transmitter's time is in (UTC+1 or UTC+2) shifted by the
+// same offset: the record names the instant the telegram names, whatever
+// the machine's zone. The offset carries into day, month and year; a
+// transmitted date that does not exist is passed on as it is, so that the
+// set refuses it. False, the record unusable, when the offset would carry
+// more than a day.
+bool FillSetTimeRecord(DateTime& rec, int transmitter_utc_offset_hours) {
   int64_t year = FullYear(DecoderState.Year);
   int64_t month = DecoderState.Month;
   int64_t day = DecoderState.Day;
-  const int64_t hours = int64_t{DecoderState.Hour} + Settings.DeltaTime;
+  const int64_t delta = Settings.DeltaTime;
+  const int64_t hours = int64_t{DecoderState.Hour} + delta;
   const int64_t day_shift = FloorDiv(hours, 24);
+  if (day_shift < -kMostDayShift || day_shift > kMostDayShift) return false;
   if (day_shift != 0 && ValidDate(year, month, day)) {
     const CivilDate date = CivilFromDays(
         DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day)) + day_shift);
@@ -86,6 +96,8 @@ void FillSetTimeRecord(DateTime& rec) {
   rec.day = static_cast<uint8_t>(day);
   rec.month = static_cast<uint8_t>(month);
   rec.year = static_cast<uint16_t>(year);
+  rec.timezone = static_cast<int16_t>(-60 * (transmitter_utc_offset_hours + delta));
+  return true;
 }
 
 // Applies the pending telegram at the end of mark 1.
@@ -96,15 +108,16 @@ void ApplyTelegram(IOThreadPrivate& s) {
     DecoderState.TimeSet = 1;
   } else {
     CP().GetDateTime(s.SetTimeRecord);
-    FillSetTimeRecord(s.SetTimeRecord);
-    s.SetTimeRecord.summertime = s.summertime;
+    const bool filled = FillSetTimeRecord(s.SetTimeRecord, s.utc_offset_hours);
     int result = 1;  // no set attempted counts as a failure
     if (event.plausible) {
-      result = CP().SetDateTime(s.SetTimeRecord, s.PulseStartNs);
+      // The instant the set used, when it was attempted.
+      constexpr int64_t kNotAttempted = std::numeric_limits<int64_t>::min();
+      int64_t set_utc_ns = kNotAttempted;
+      result = filled ? CP().SetDateTime(s.SetTimeRecord, s.PulseStartNs, &set_utc_ns)
+                      : kInvalidDateTime;
       event.result = result;
-      int64_t utc_ns = 0;
-      if (LocalDateTimeToUtc(s.SetTimeRecord, utc_ns))
-        event.set_utc_ns = utc_ns + (CP().Monotonic() - s.PulseStartNs);
+      if (set_utc_ns != kNotAttempted) event.set_utc_ns = set_utc_ns;
     }
     DecoderState.TimeSet = result == 0 ? 1 : 0;
   }
@@ -221,7 +234,7 @@ void IOThreadProc(uintptr_t /*arg*/) {
       s.slot = Slot::AwaitMinuteMark;
       s.slot_deadline = s.PulseStartNs + kMinuteMarkLatest;
       s.leap_marks_allowed = DecoderState.Bits[19] != 0 ? 1 : 0;
-      s.summertime = DecoderState.Bits[17] != 0 ? 1 : 0;
+      s.utc_offset_hours = DecoderState.Bits[17] != 0 ? 2 : 1;
       s.pending_from = {s.minute_mark_start, DecoderState.Bits[19] != 0};
     }
     if (DecoderState.IOThreadRun == 0) return;

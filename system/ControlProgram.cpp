@@ -1,8 +1,8 @@
 #include "system/ControlProgram.h"
 
 #include <atomic>
-
-#include "system/LinuxControlProgram.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace tempul {
 
@@ -10,18 +10,16 @@ namespace {
 
 std::atomic<ControlProgram*> installed{nullptr};
 
-// The real services, made on first use and never destroyed: the I/O thread
-// may still be using them while the process ends.
-ControlProgram& DefaultControlProgram() {
-  static ControlProgram* const linux_cp = new LinuxControlProgram();
-  return *linux_cp;
-}
-
 }  // namespace
 
 ControlProgram& CP() {
   ControlProgram* cp = installed.load(std::memory_order_acquire);
-  return cp ? *cp : DefaultControlProgram();
+  if (!cp) {
+    std::fputs("tempul: the control-program services are used before any are installed\n",
+               stderr);
+    std::abort();
+  }
+  return *cp;
 }
 
 void SetControlProgram(ControlProgram* cp) { installed.store(cp, std::memory_order_release); }

@@ -6,6 +6,7 @@
 // simulated or replayed signal.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 namespace tempul {
@@ -16,7 +17,10 @@ using MonoNs = int64_t;
 inline constexpr MonoNs kNsPerMs = 1'000'000;
 inline constexpr MonoNs kNsPerSecond = 1'000'000'000;
 
-// A local date and time as the control program reports and sets it.
+// A date and time as the control program reports and sets it: the wall
+// time in the zone that timezone names. Reported in the machine's zone; set
+// in the zone the caller names, so that the record means one instant even
+// in the hour repeated when summer time ends.
 struct DateTime {
   uint8_t hours = 0;
   uint8_t minutes = 0;
@@ -25,13 +29,13 @@ struct DateTime {
   uint8_t day = 1;
   uint8_t month = 1;
   uint16_t year = 1970;  // four digits
-  int16_t timezone = 0;  // minutes west of UTC, as reported; not used for setting
-  uint8_t weekday = 0;   // 0 = Sunday
-  // For setting: which instant a wall time in a repeated hour means.
-  // -1 unknown, 0 standard time, 1 summer time.
-  int8_t summertime = -1;
-  bool operator==(const DateTime&) const = default;
+  int16_t timezone = 0;  // minutes west of UTC (-60: UTC+1)
+  uint8_t weekday = 0;   // 0 = Sunday; not used for setting
 };
+
+// The result of a set refused because the record names no valid date and
+// time.
+inline constexpr int kInvalidDateTime = EINVAL;
 
 using ThreadId = int32_t;
 
@@ -45,11 +49,13 @@ class ControlProgram {
   // DosGetDateTime: the system's local date and time.
   virtual void GetDateTime(DateTime& dt) = 0;
 
-  // DosSetDateTime: sets the system clock so that dt is the local time at the
-  // monotonic instant valid_at (the time that has passed since then is added).
-  // Returns 0 on success; non-zero when dt names no valid date and time or
-  // the clock cannot be set.
-  virtual int SetDateTime(const DateTime& dt, MonoNs valid_at) = 0;
+  // DosSetDateTime: sets the system clock so that dt (its wall time in its
+  // zone) was the time at the monotonic instant valid_at: the time that has
+  // passed since then is added. Returns 0 on success; kInvalidDateTime when
+  // dt names no valid date and time; another non-zero value when the clock
+  // cannot be set. Where the set is attempted, *set_utc_ns (if given) gets
+  // the instant the clock was set to, in UTC nanoseconds since the epoch.
+  virtual int SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns = nullptr) = 0;
 
   // DosBeep: sounds a tone; returns when its duration is over.
   virtual void Beep(unsigned hz, unsigned ms) = 0;
@@ -83,8 +89,11 @@ class ControlProgram {
 
 inline constexpr uint32_t kCreateSuspended = 1;
 
-// The services in use. Install before any thread is created.
+// The services in use. The program and every test install theirs before
+// anything uses them (and before any thread is created); CP() never makes
+// services of its own: used with none installed it ends the program with a
+// message, so that nothing can set the machine's clock by mistake.
 ControlProgram& CP();
-void SetControlProgram(ControlProgram* cp);
+void SetControlProgram(ControlProgram* cp);  // nullptr: none from now on
 
 }  // namespace tempul

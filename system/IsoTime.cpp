@@ -54,7 +54,6 @@ std::optional<int64_t> LocalWallSeconds(const WallTime& w) {
   dt.hours = static_cast<uint8_t>(w.hour);
   dt.minutes = static_cast<uint8_t>(w.minute);
   dt.seconds = static_cast<uint8_t>(w.second);
-  dt.summertime = -1;
   int64_t utc_ns = 0;
   if (!LocalDateTimeToUtc(dt, utc_ns)) return std::nullopt;
   return FloorDiv(utc_ns, kNsPerSec);

@@ -13,9 +13,6 @@ namespace tempul {
 
 namespace {
 
-// A set refused because the record names no valid date and time.
-constexpr int kInvalidDateTime = EINVAL;
-
 int SetRealtimeClock(const struct timespec& ts) {
   return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
 }
@@ -64,12 +61,13 @@ MonoNs LinuxControlProgram::Monotonic() { return RawMonotonicNs() - mono_origin_
 
 void LinuxControlProgram::GetDateTime(DateTime& dt) { dt = UtcToLocalDateTime(RealtimeNowUtcNs()); }
 
-int LinuxControlProgram::SetDateTime(const DateTime& dt, MonoNs valid_at) {
+int LinuxControlProgram::SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns) {
   int64_t utc_ns = 0;
-  if (!LocalDateTimeToUtc(dt, utc_ns)) return kInvalidDateTime;
+  if (!ZonedDateTimeToUtc(dt, utc_ns)) return kInvalidDateTime;
   // The time that has passed since the record was valid, taken right before
   // the set.
   const int64_t target = utc_ns + (Monotonic() - valid_at);
+  if (set_utc_ns) *set_utc_ns = target;
   const int result = set_clock_(ToTimespec(target));
   if (result == 0) return 0;
   if (result == EPERM && !told_not_permitted_.exchange(true)) {

@@ -18,7 +18,7 @@ namespace tempul {
 inline constexpr const char* kSetTimeNotPermittedTitle = "Error";
 inline constexpr const char* kSetTimeNotPermittedText =
     "Setting the system clock is not permitted: TEMPUL needs the CAP_SYS_TIME capability.\n\n"
-    "setcap cap_sys_time+ep tempul\n\n";
+    "setcap cap_sys_time,cap_sys_nice+ep tempul\n\n";
 
 class LinuxControlProgram : public ControlProgram {
  public:
@@ -43,7 +43,7 @@ class LinuxControlProgram : public ControlProgram {
 
   MonoNs Monotonic() override;
   void GetDateTime(DateTime& dt) override;
-  int SetDateTime(const DateTime& dt, MonoNs valid_at) override;
+  int SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns = nullptr) override;
   void Beep(unsigned hz, unsigned ms) override;
   bool Sleep(unsigned ms) override;
   int CreateThread(ThreadId* tid, void (*entry)(uintptr_t), uintptr_t arg, uint32_t flags,

@@ -59,7 +59,19 @@ std::mutex& TimeZoneMutex() {
   return mutex;
 }
 
+int64_t WithHundredths(int64_t seconds, const DateTime& dt) {
+  return seconds * kNsPerSecond + int64_t{dt.hundredths} * 10 * kNsPerMs;
+}
+
 }  // namespace
+
+bool ZonedDateTimeToUtc(const DateTime& dt, int64_t& utc_ns) {
+  if (!ValidRecord(dt)) return false;
+  const int64_t wall = DaysFromCivil(dt.year, dt.month, dt.day) * 86400 +
+                       int64_t{dt.hours} * 3600 + int64_t{dt.minutes} * 60 + dt.seconds;
+  utc_ns = WithHundredths(wall + int64_t{dt.timezone} * 60, dt);
+  return true;
+}
 
 bool LocalDateTimeToUtc(const DateTime& dt, int64_t& utc_ns) {
   if (!ValidRecord(dt)) return false;
@@ -67,12 +79,11 @@ bool LocalDateTimeToUtc(const DateTime& dt, int64_t& utc_ns) {
   time_t t = 0;
   if (!Resolve(dt, -1, t)) return false;  // skipped when summer time began
   // In the repeated hour when summer time ends, both flags name the same
-  // wall time, an hour apart.
+  // wall time, an hour apart: the summer-time one comes first.
   time_t summer = 0;
   time_t standard = 0;
-  if (Resolve(dt, 1, summer) && Resolve(dt, 0, standard) && summer != standard)
-    t = dt.summertime == 0 ? standard : summer;
-  utc_ns = static_cast<int64_t>(t) * kNsPerSecond + int64_t{dt.hundredths} * 10 * kNsPerMs;
+  if (Resolve(dt, 1, summer) && Resolve(dt, 0, standard) && summer != standard) t = summer;
+  utc_ns = WithHundredths(static_cast<int64_t>(t), dt);
   return true;
 }
 
@@ -96,7 +107,6 @@ DateTime UtcToLocalDateTime(int64_t utc_ns) {
   dt.year = static_cast<uint16_t>(tm.tm_year + 1900);
   dt.timezone = static_cast<int16_t>(-tm.tm_gmtoff / 60);
   dt.weekday = static_cast<uint8_t>(tm.tm_wday);
-  dt.summertime = tm.tm_isdst > 0 ? 1 : 0;
   return dt;
 }
 

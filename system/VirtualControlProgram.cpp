@@ -10,9 +10,6 @@ namespace tempul {
 
 namespace {
 
-// A set refused because the record names no valid date and time.
-constexpr int kInvalidDateTime = EINVAL;
-
 // At a finite speed the time line keeps to real time; when it has fallen
 // behind by more than this (the machine was busy), it starts keeping pace
 // afresh instead of rushing to catch up.
@@ -133,21 +130,23 @@ void VirtualControlProgram::GetDateTime(DateTime& dt) {
   dt = UtcToLocalDateTime(SystemClockUtcNs());
 }
 
-int VirtualControlProgram::SetDateTime(const DateTime& dt, MonoNs valid_at) {
+int VirtualControlProgram::SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns) {
   SetEntry entry;
   entry.at = Now();
   entry.dt = dt;
   int64_t utc_ns = 0;
-  const bool valid = LocalDateTimeToUtc(dt, utc_ns);
+  const bool valid = ZonedDateTimeToUtc(dt, utc_ns);
+  // At the current instant the clock reads the record's time plus what has
+  // passed since the record was valid.
+  const int64_t target = utc_ns + (entry.at - valid_at);
+  if (valid && set_utc_ns) *set_utc_ns = target;
   std::lock_guard lock(mutex_);
   if (!valid) {
     entry.result = kInvalidDateTime;
   } else if (fail_result_ != 0) {
     entry.result = fail_result_;
   } else {
-    // At the current instant the clock reads the record's time plus what
-    // has passed since the record was valid.
-    entry.utc_ns = utc_ns + (entry.at - valid_at);
+    entry.utc_ns = target;
     clock_offset_.store(entry.utc_ns - entry.at, std::memory_order_release);
   }
   Append(set_log_, log_most_, entry);
@@ -183,7 +182,9 @@ int VirtualControlProgram::CreateThread(ThreadId* tid, void (*entry)(uintptr_t),
   return result;
 }
 
-int VirtualControlProgram::SetPriority(ThreadId /*tid*/) { return 0; }
+int VirtualControlProgram::SetPriority(ThreadId tid) {
+  return threads_.WithHandle(tid, [](pthread_t) { return 0; });
+}
 
 int VirtualControlProgram::ResumeThread(ThreadId tid) { return threads_.Resume(tid); }
 

@@ -35,7 +35,6 @@ class VirtualControlProgram : public ControlProgram {
     DateTime dt;         // the record passed
     int64_t utc_ns = 0;  // what the clock was set to at `at`; 0 when refused
     int result = 0;
-    bool operator==(const SetEntry&) const = default;
   };
   struct BeepEntry {
     MonoNs at = 0;
@@ -81,12 +80,14 @@ class VirtualControlProgram : public ControlProgram {
 
   MonoNs Monotonic() override;
   void GetDateTime(DateTime& dt) override;
-  int SetDateTime(const DateTime& dt, MonoNs valid_at) override;
+  int SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns = nullptr) override;
   void Beep(unsigned hz, unsigned ms) override;
   bool Sleep(unsigned ms) override;
   int CreateThread(ThreadId* tid, void (*entry)(uintptr_t), uintptr_t arg, uint32_t flags,
                    uint32_t stack_size) override;
-  // Succeeds without touching the thread's scheduling.
+  // Succeeds for a thread it created, without touching its scheduling: a
+  // replay at full speed must never hold a real-time priority. Non-zero for
+  // an unknown thread.
   int SetPriority(ThreadId tid) override;
   int ResumeThread(ThreadId tid) override;
   void Shutdown() override;

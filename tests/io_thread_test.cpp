@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -40,13 +41,12 @@ struct EventLog : DecoderEvents {
   MonoNs run_until = INT64_MAX;  // the thread ends after the first minute decoded then
 };
 
-// The UTC instant at which a telegram's minute begins, in German time.
+// The UTC instant at which a telegram's minute begins: its time is German
+// time, UTC+2 in summer (bit 17) and UTC+1 otherwise (bit 18).
 int64_t MinuteUtc(const MinuteFields& f) {
-  const DateTime dt = test::Record(f.year < 96 ? 2000 + f.year : 1900 + f.year, f.month, f.day,
-                                   f.hour, f.minute, 0, 0, f.summer_time ? 1 : 0);
-  int64_t utc = 0;
-  EXPECT_TRUE(LocalDateTimeToUtc(dt, utc));
-  return utc;
+  return test::UtcNs(f.year < 96 ? 2000 + f.year : 1900 + f.year, f.month, f.day, f.hour,
+                     f.minute) -
+         (f.summer_time ? 2 : 1) * 3600 * kNsPerSecond;
 }
 
 // A transmission: minute k begins (mark 0) at start_ms + 60 s * k and
@@ -56,10 +56,26 @@ struct Transmission {
   Transmission(MinuteFields first, int minutes, int64_t start_ms = 2000) : start_ms(start_ms) {
     MinuteFields f = first;
     for (int k = 0; k < minutes; ++k) {
-      telegrams.push_back(f);
-      test::AppendMinute(pulses, MarkMs(k, 0), test::TelegramBits(f));
+      Append(f);
       f = test::NextMinute(f);
     }
+  }
+  // These telegrams, one a minute.
+  explicit Transmission(const std::vector<MinuteFields>& sent, int64_t start_ms = 2000)
+      : start_ms(start_ms) {
+    for (const MinuteFields& f : sent) Append(f);
+  }
+  void Append(const MinuteFields& f) {
+    test::AppendMinute(pulses, MarkMs(static_cast<int>(telegrams.size()), 0),
+                       test::TelegramBits(f));
+    telegrams.push_back(f);
+  }
+  // Marks 0 and 1 of the minute after the last, so that its telegram is
+  // applied.
+  void AddMarksZeroAndOne() {
+    const int k = static_cast<int>(telegrams.size());
+    pulses.push_back({MarkMs(k, 0), 100});
+    pulses.push_back({MarkMs(k, 1), 100});
   }
   int64_t MarkMs(int minute, int second) const {
     return start_ms + 60'000 * minute + 1000 * second + (minute >= lost_from ? lost_ms : 0);
@@ -106,6 +122,18 @@ struct Transmission {
   std::vector<Pulse> pulses;
 };
 
+// Setting the clock takes a while, as a real set may: an instant computed
+// again after the set would come out later than the one the set used.
+class SlowSetControlProgram : public VirtualControlProgram {
+ public:
+  using VirtualControlProgram::VirtualControlProgram;
+  int SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns) override {
+    const int result = VirtualControlProgram::SetDateTime(dt, valid_at, set_utc_ns);
+    AdvanceTo(Now() + 3 * kNsPerMs);
+    return result;
+  }
+};
+
 class IOThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,10 +149,10 @@ class IOThreadTest : public ::testing::Test {
     SetControlProgram(nullptr);
   }
 
-  // Plays the pulses; the virtual system clock starts at clock_utc, which is
-  // deliberately wrong so that a set shows.
+  // Plays the pulses; the virtual system clock starts deliberately wrong so
+  // that a set shows.
   void Run(std::vector<Pulse> pulses, int fail_sets = 0) {
-    cp = std::make_unique<VirtualControlProgram>(1'700'000'000LL * kNsPerSecond);
+    cp = std::make_unique<SlowSetControlProgram>(1'700'000'000LL * kNsPerSecond);
     cp->FailSetDateTime(fail_sets);
     Play(std::make_unique<test::PulseSignal>(std::move(pulses)));
   }
@@ -137,9 +165,15 @@ class IOThreadTest : public ::testing::Test {
   }
 
   // Every set put the clock exactly on the true time of the telegram's
-  // minute: second 1 began when mark 1 of that minute began.
+  // minute: second 1 began when mark 1 of that minute began. Each apply
+  // event reports the instant its set used.
   void ExpectSetsExact(const Transmission& tx) {
+    std::vector<int64_t> reported;
+    for (const ApplyEvent& e : events.applies)
+      if (e.set_utc_ns) reported.push_back(*e.set_utc_ns);
+    std::vector<int64_t> used;
     for (const auto& set : cp->SetLog()) {
+      used.push_back(set.utc_ns);
       const int k = tx.MinuteOf(set.at / kNsPerMs);  // the minute of the apply
       ASSERT_GE(k, 1);
       const int64_t mark1 = tx.MarkMs(k, 1) * kNsPerMs;
@@ -147,6 +181,7 @@ class IOThreadTest : public ::testing::Test {
       EXPECT_EQ(set.utc_ns, expected) << "set in minute " << k;
       EXPECT_EQ(set.result, 0);
     }
+    EXPECT_EQ(reported, used);
   }
 
   // Minutes (transmission index of the telegram) whose telegram set the clock.
@@ -282,6 +317,8 @@ TEST_F(IOThreadTest, HourOffsetCarriesIntoDayMonthAndYear) {
       {test::MinuteAt(2028, 3, 1, 0, 30), -1, 2028, 2, 29, 23},
       {test::MinuteAt(2026, 6, 30, 22, 30, true), 2, 2026, 7, 1, 0},
       {test::MinuteAt(2026, 12, 22, 14, 35), -12, 2026, 12, 22, 2},
+      {test::MinuteAt(2026, 12, 31, 23, 30), 24, 2027, 1, 1, 23},  // a whole day: the most
+      {test::MinuteAt(2027, 1, 1, 0, 30), -24, 2026, 12, 31, 0},
       {test::MinuteAt(1996, 1, 5, 7, 5), 0, 1996, 1, 5, 7},  // year 96 is 1996
       {test::MinuteAt(2095, 1, 5, 7, 5), 0, 2095, 1, 5, 7},
   };
@@ -289,8 +326,7 @@ TEST_F(IOThreadTest, HourOffsetCarriesIntoDayMonthAndYear) {
     SetUp();
     Settings.DeltaTime = c.delta;
     Transmission tx(c.telegram, 1);
-    tx.pulses.push_back({tx.MarkMs(1, 0), 100});
-    tx.pulses.push_back({tx.MarkMs(1, 1), 100});
+    tx.AddMarksZeroAndOne();
     Run(tx.pulses);
     SCOPED_TRACE(testing::Message() << c.year << "-" << c.month << "-" << c.day << " " << c.delta);
     ASSERT_EQ(cp->SetLog().size(), 1u);
@@ -302,9 +338,119 @@ TEST_F(IOThreadTest, HourOffsetCarriesIntoDayMonthAndYear) {
     EXPECT_EQ(dt.minutes, c.telegram.minute);
     EXPECT_EQ(dt.seconds, 1);
     EXPECT_EQ(dt.hundredths, 0);
-    EXPECT_EQ(cp->SetLog()[0].result, 0);
+    EXPECT_EQ(dt.timezone, -60 * ((c.telegram.summer_time ? 2 : 1) + c.delta));
+    // Whatever the offset, the record names the true instant.
+    ExpectSetsExact(tx);
     // The history keeps the transmitted day.
     EXPECT_EQ(DecoderState.CurrentTelegram.Get().Day, c.telegram.day);
+    TearDown();
+  }
+}
+
+// An offset that would carry more than a day (only a hand-edited TEMPUL.INI
+// has one) is refused like a record that names no valid time: no set, the
+// clock days off.
+TEST_F(IOThreadTest, HourOffsetBeyondADayIsRefused) {
+  struct Case {
+    int hour;
+    int32_t delta;
+  } const cases[] = {
+      {23, 25}, {0, -25}, {12, 36}, {12, -37}, {12, 1000}, {12, 24 * 256},
+      {12, std::numeric_limits<int32_t>::max()}, {12, std::numeric_limits<int32_t>::min()},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings.DeltaTime = c.delta;
+    Transmission tx(test::MinuteAt(2026, 12, 22, c.hour, 35), 1);
+    tx.AddMarksZeroAndOne();
+    Run(tx.pulses);
+    SCOPED_TRACE(testing::Message() << c.hour << " " << c.delta);
+    EXPECT_TRUE(cp->SetLog().empty());
+    ASSERT_EQ(events.applies.size(), 1u);
+    EXPECT_TRUE(events.applies[0].plausible);
+    EXPECT_EQ(events.applies[0].result, kInvalidDateTime);
+    EXPECT_FALSE(events.applies[0].set_utc_ns.has_value());
+    EXPECT_EQ(DecoderState.TimeSet, 0);
+    TearDown();
+  }
+}
+
+// The record is read in the transmitter's zone shifted by the offset, not
+// in the machine's: the clock is set to the true instant in every zone,
+// also in the weeks in which the US and the EU differ in summer time, and
+// the machine shows its own local time.
+TEST_F(IOThreadTest, SetIsRightInEveryMachineZone) {
+  struct Case {
+    const char* zone;
+    int delta;
+    MinuteFields telegram;
+    int record_hour;  // the decoded hour with the offset
+    int shown_hour;   // the machine's local time after the set
+  } const cases[] = {
+      {"UTC", 0, test::MinuteAt(2026, 12, 22, 14, 35), 14, 13},
+      {"UTC", 0, test::MinuteAt(2026, 7, 1, 12, 0, true), 12, 10},
+      {"UTC", -1, test::MinuteAt(2026, 12, 22, 14, 35), 13, 13},
+      {"Europe/Berlin", 0, test::MinuteAt(2026, 12, 22, 14, 35), 14, 14},
+      {"Europe/Berlin", 0, test::MinuteAt(2026, 7, 1, 12, 0, true), 12, 12},
+      {"Europe/London", -1, test::MinuteAt(2026, 12, 22, 14, 35), 13, 13},
+      {"Europe/London", -1, test::MinuteAt(2026, 7, 1, 12, 0, true), 11, 11},
+      {"America/New_York", -6, test::MinuteAt(2026, 12, 22, 14, 35), 8, 8},
+      {"America/New_York", -6, test::MinuteAt(2026, 7, 1, 12, 0, true), 6, 6},
+      // The US is on summer time, the EU not yet (from March 8) or no more
+      // (from October 25).
+      {"America/New_York", -6, test::MinuteAt(2026, 3, 15, 12, 0), 6, 7},
+      {"America/New_York", -6, test::MinuteAt(2026, 10, 28, 12, 0), 6, 7},
+      {"America/New_York", -5, test::MinuteAt(2026, 3, 15, 12, 0), 7, 7},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    test::ZoneScope zone(c.zone);
+    Settings.DeltaTime = c.delta;
+    Transmission tx(c.telegram, 1);
+    tx.AddMarksZeroAndOne();
+    Run(tx.pulses);
+    SCOPED_TRACE(testing::Message() << c.zone << " " << c.delta << " " << c.telegram.month);
+    ASSERT_EQ(cp->SetLog().size(), 1u);
+    EXPECT_EQ(cp->SetLog()[0].dt.hours, c.record_hour);
+    ExpectSetsExact(tx);
+    DateTime shown;
+    cp->GetDateTime(shown);
+    EXPECT_EQ(shown.hours, c.shown_hour);
+    EXPECT_EQ(shown.minutes, c.telegram.minute);
+    EXPECT_EQ(shown.seconds, 1);
+    TearDown();
+  }
+}
+
+// In the hour repeated when summer time ends, each minute is set to its own
+// instant: 02:58 and 02:59 summer time, then 02:00 and 02:01 standard time.
+TEST_F(IOThreadTest, SetInTheRepeatedAutumnHour) {
+  std::vector<MinuteFields> sent;
+  for (int minute : {58, 59}) {
+    MinuteFields f = test::MinuteAt(2026, 10, 25, 2, minute, true);
+    f.change_announced = true;
+    sent.push_back(f);
+  }
+  for (int minute : {0, 1}) sent.push_back(test::MinuteAt(2026, 10, 25, 2, minute, false));
+  Transmission tx(sent);
+  tx.AddMarksZeroAndOne();
+  for (const char* zone : {test::kGermanTimeZone, "Europe/Berlin", "UTC"}) {
+    SetUp();
+    test::ZoneScope scope(zone);
+    Run(tx.pulses);
+    SCOPED_TRACE(zone);
+    EXPECT_EQ(SetMinutes(tx), (std::vector<int>{0, 1, 2, 3}));
+    ExpectSetsExact(tx);
+    const auto sets = cp->SetLog();
+    ASSERT_EQ(sets.size(), 4u);
+    EXPECT_EQ(sets[1].dt.hours, 2);
+    EXPECT_EQ(sets[1].dt.minutes, 59);
+    EXPECT_EQ(sets[1].dt.timezone, -120);
+    EXPECT_EQ(sets[2].dt.hours, 2);
+    EXPECT_EQ(sets[2].dt.minutes, 0);
+    EXPECT_EQ(sets[2].dt.timezone, -60);
+    EXPECT_EQ(sets[2].utc_ns - sets[1].utc_ns, sets[2].at - sets[1].at)
+        << "02:00 standard time follows 02:59 summer time as the minute after it";
     TearDown();
   }
 }

@@ -12,6 +12,7 @@
 #include "system/LinuxControlProgram.h"
 #include "system/LocalTime.h"
 #include "support/DateTimeRecord.h"
+#include "support/GermanTime.h"
 #include "support/RecordingMessageBoxes.h"
 
 namespace tempul {
@@ -35,26 +36,59 @@ struct FakeClock {
 
 class LinuxServices : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-  }
+  test::ZoneScope zone_{"Europe/Berlin"};
   FakeClock clock_;
 };
+
+constexpr int kCet = -60;  // minutes west of UTC
+constexpr int kCest = -120;
 
 TEST_F(LinuxServices, SetAddsTheTimeSinceTheRecordWasValid) {
   LinuxControlProgram cp(clock_.Setter());
   const MonoNs two_seconds_ago = cp.Monotonic() - 2 * kNsPerSecond;
-  const DateTime dt = Record(2026, 12, 22, 14, 36, 1);
-  ASSERT_EQ(cp.SetDateTime(dt, two_seconds_ago), 0);
+  int64_t reported = 0;
+  ASSERT_EQ(cp.SetDateTime(Record(2026, 12, 22, 14, 36, 1, 0, kCet), two_seconds_ago, &reported),
+            0);
   ASSERT_EQ(clock_.calls.size(), 1u);
-  int64_t utc = 0;
-  ASSERT_TRUE(LocalDateTimeToUtc(dt, utc));
-  const int64_t elapsed = Ns(clock_.calls[0]) - utc;
+  const int64_t elapsed = Ns(clock_.calls[0]) - test::UtcNs(2026, 12, 22, 13, 36, 1);
   EXPECT_GE(elapsed, 2 * kNsPerSecond);
   EXPECT_LT(elapsed, 2 * kNsPerSecond + 60 * kNsPerSecond);
+  EXPECT_EQ(reported, Ns(clock_.calls[0])) << "the instant the clock was set to";
   EXPECT_GE(clock_.calls[0].tv_nsec, 0);
   EXPECT_LT(clock_.calls[0].tv_nsec, kNsPerSecond);
+}
+
+// The record is read in the zone it names, whatever the machine's zone: in
+// the hour repeated when summer time ends, and in the hour skipped when it
+// begins, it still names one instant.
+TEST_F(LinuxServices, RecordIsReadInItsOwnZone) {
+  struct Case {
+    const char* machine_zone;
+    DateTime dt;
+    int64_t utc_ns;
+  } const cases[] = {
+      {"UTC", Record(2026, 12, 22, 14, 36, 1, 0, kCet), test::UtcNs(2026, 12, 22, 13, 36, 1)},
+      {"Europe/Berlin", Record(2026, 12, 22, 14, 36, 1, 0, kCet),
+       test::UtcNs(2026, 12, 22, 13, 36, 1)},
+      {"America/New_York", Record(2026, 7, 1, 12, 0, 1, 0, kCest),
+       test::UtcNs(2026, 7, 1, 10, 0, 1)},
+      {"Europe/Berlin", Record(2026, 10, 25, 2, 30, 1, 0, kCest),
+       test::UtcNs(2026, 10, 25, 0, 30, 1)},
+      {"Europe/Berlin", Record(2026, 10, 25, 2, 30, 1, 0, kCet),
+       test::UtcNs(2026, 10, 25, 1, 30, 1)},
+      {"Europe/Berlin", Record(2026, 3, 29, 2, 30, 1, 0, kCet), test::UtcNs(2026, 3, 29, 1, 30, 1)},
+      {"UTC", Record(2027, 1, 1, 0, 30, 1, 0, 0), test::UtcNs(2027, 1, 1, 0, 30, 1)},
+  };
+  for (const Case& c : cases) {
+    test::ZoneScope::SetZone(c.machine_zone);
+    clock_.calls.clear();
+    LinuxControlProgram cp(clock_.Setter());
+    ASSERT_EQ(cp.SetDateTime(c.dt, cp.Monotonic()), 0) << c.machine_zone;
+    ASSERT_EQ(clock_.calls.size(), 1u);
+    const int64_t after = Ns(clock_.calls[0]) - c.utc_ns;  // the time since valid_at
+    EXPECT_GE(after, 0) << c.machine_zone << " " << int{c.dt.hours};
+    EXPECT_LT(after, 60 * kNsPerSecond) << c.machine_zone << " " << int{c.dt.hours};
+  }
 }
 
 TEST_F(LinuxServices, InvalidRecordIsRefusedWithoutSettingTheClock) {
@@ -62,10 +96,14 @@ TEST_F(LinuxServices, InvalidRecordIsRefusedWithoutSettingTheClock) {
   const DateTime refused[] = {
       Record(2026, 2, 29, 12, 0, 1),    // no leap year
       Record(2026, 12, 32, 0, 0, 1),    // day after the 31st
-      Record(2026, 3, 29, 2, 30, 1),    // skipped at the start of summer time
+      Record(2026, 12, 31, 24, 0, 1),   // hour 24
       Record(1926, 12, 22, 14, 36, 1),  // out of range
   };
-  for (const DateTime& dt : refused) EXPECT_NE(cp.SetDateTime(dt, cp.Monotonic()), 0);
+  for (const DateTime& dt : refused) {
+    int64_t reported = 12345;
+    EXPECT_EQ(cp.SetDateTime(dt, cp.Monotonic(), &reported), kInvalidDateTime);
+    EXPECT_EQ(reported, 12345) << "no set attempted";
+  }
   EXPECT_TRUE(clock_.calls.empty());
 }
 
@@ -98,7 +136,7 @@ TEST_F(LinuxServices, MissingRightShowsTheErrorBoxByDefault) {
   const std::vector<test::RecordedBox> expected = {
       {"Error",
        "Setting the system clock is not permitted: TEMPUL needs the CAP_SYS_TIME capability.\n\n"
-       "setcap cap_sys_time+ep tempul\n\n",
+       "setcap cap_sys_time,cap_sys_nice+ep tempul\n\n",
        0x4040}};
   EXPECT_EQ(boxes.boxes, expected);
 }
@@ -106,13 +144,13 @@ TEST_F(LinuxServices, MissingRightShowsTheErrorBoxByDefault) {
 TEST_F(LinuxServices, DateTimeIsTheLocalTimeNow) {
   LinuxControlProgram cp(clock_.Setter());
   DateTime dt;
+  const int64_t before = RealtimeNowUtcNs();
   cp.GetDateTime(dt);
+  EXPECT_TRUE(dt.timezone == kCet || dt.timezone == kCest) << dt.timezone;
   int64_t utc = 0;
-  ASSERT_TRUE(LocalDateTimeToUtc(dt, utc));
-  const int64_t diff = RealtimeNowUtcNs() - utc;
-  EXPECT_GE(diff, -kNsPerSecond);  // the repeated hour may read an hour early
-  EXPECT_LT(diff, 3601 * kNsPerSecond);
-  EXPECT_EQ(dt.timezone == -60 || dt.timezone == -120, true);
+  ASSERT_TRUE(ZonedDateTimeToUtc(dt, utc));
+  EXPECT_GE(utc, before - 10 * kNsPerMs);  // hundredths truncated
+  EXPECT_LT(utc, before + 60 * kNsPerSecond);
 }
 
 TEST_F(LinuxServices, MonotonicStartsAtConstruction) {
@@ -152,14 +190,16 @@ TEST_F(LinuxServices, UnknownThreadsAreRefused) {
   cp.JoinThread(7);  // nothing to wait for
 }
 
-TEST(ControlProgramInUse, InstalledServicesReplaceTheRealOnes) {
-  ControlProgram& real = CP();
-  EXPECT_NE(dynamic_cast<LinuxControlProgram*>(&real), nullptr);
-  LinuxControlProgram other([](const timespec&) { return EPERM; });
-  SetControlProgram(&other);
-  EXPECT_EQ(&CP(), &other);
+// Nothing makes the real services by itself: a caller that installed none
+// ends the program instead of setting the machine's clock.
+TEST(ControlProgramInUse, OnlyInstalledServicesAreUsed) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(CP(), "control-program services are used before any are installed");
+  LinuxControlProgram installed([](const timespec&) { return EPERM; });
+  SetControlProgram(&installed);
+  EXPECT_EQ(&CP(), &installed);
   SetControlProgram(nullptr);
-  EXPECT_EQ(&CP(), &real);
+  EXPECT_DEATH(CP().Monotonic(), "before any are installed");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Conversions between the local date-time record and UTC, in the time zone
-// of Berlin with its changes to and from summer time.
+// Conversions between the date-time record and UTC: in the zone a record
+// names, and in the time zone of Berlin with its changes to and from summer
+// time.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -30,8 +31,7 @@ struct ValidityCase {
   bool valid;
 };
 
-TEST_F(BerlinTime, RecordsAreValidatedBeforeConversion) {
-  const ValidityCase cases[] = {
+const ValidityCase kValidityCases[] = {
       {"Feb 29 in a leap year", Record(2024, 2, 29, 12, 0, 0), true},
       {"Feb 29 in 2000", Record(2000, 2, 29, 12, 0, 0), true},
       {"Feb 29 in a common year", Record(2026, 2, 29, 12, 0, 0), false},
@@ -53,8 +53,10 @@ TEST_F(BerlinTime, RecordsAreValidatedBeforeConversion) {
       {"year 1970", Record(1970, 1, 2, 0, 0, 0), true},
       {"year 2099", Record(2099, 12, 31, 23, 59, 59, 99), true},
       {"year 2100", Record(2100, 1, 1, 0, 0, 0), false},
-  };
-  for (const ValidityCase& c : cases) {
+};
+
+TEST_F(BerlinTime, RecordsAreValidatedBeforeConversion) {
+  for (const ValidityCase& c : kValidityCases) {
     int64_t utc = 12345;
     EXPECT_EQ(LocalDateTimeToUtc(c.dt, utc), c.valid) << c.what;
     if (!c.valid) {
@@ -72,21 +74,14 @@ struct ConversionCase {
 TEST_F(BerlinTime, WallTimesConvertToTheirInstant) {
   const ConversionCase cases[] = {
       {"winter", Record(2026, 12, 22, 14, 34, 30, 50), UtcNs(2026, 12, 22, 13, 34, 30, 50)},
-      {"winter, flag says summer", Record(2026, 12, 22, 14, 34, 30, 50, 1),
-       UtcNs(2026, 12, 22, 13, 34, 30, 50)},
       {"summer", Record(2026, 7, 1, 12, 0, 0), UtcNs(2026, 7, 1, 10, 0, 0)},
-      {"summer, flag says winter", Record(2026, 7, 1, 12, 0, 0, 0, 0), UtcNs(2026, 7, 1, 10, 0, 0)},
+      {"the zone field is not looked at", Record(2026, 7, 1, 12, 0, 0, 0, 300),
+       UtcNs(2026, 7, 1, 10, 0, 0)},
       {"before the spring gap", Record(2026, 3, 29, 1, 59, 59, 99),
        UtcNs(2026, 3, 29, 0, 59, 59, 99)},
       {"after the spring gap", Record(2026, 3, 29, 3, 0, 0), UtcNs(2026, 3, 29, 1, 0, 0)},
-      {"repeated hour, summer time", Record(2026, 10, 25, 2, 30, 0, 0, 1),
-       UtcNs(2026, 10, 25, 0, 30, 0)},
-      {"repeated hour, standard time", Record(2026, 10, 25, 2, 30, 0, 0, 0),
-       UtcNs(2026, 10, 25, 1, 30, 0)},
-      {"repeated hour, unknown: the first", Record(2026, 10, 25, 2, 30, 0, 0, -1),
-       UtcNs(2026, 10, 25, 0, 30, 0)},
-      {"after the repeated hour", Record(2026, 10, 25, 3, 0, 0, 0, 1),
-       UtcNs(2026, 10, 25, 2, 0, 0)},
+      {"repeated hour: the first", Record(2026, 10, 25, 2, 30, 0), UtcNs(2026, 10, 25, 0, 30, 0)},
+      {"after the repeated hour", Record(2026, 10, 25, 3, 0, 0), UtcNs(2026, 10, 25, 2, 0, 0)},
   };
   for (const ConversionCase& c : cases) {
     int64_t utc = 0;
@@ -96,12 +91,44 @@ TEST_F(BerlinTime, WallTimesConvertToTheirInstant) {
 }
 
 TEST_F(BerlinTime, WallTimeSkippedInSpringIsRefused) {
-  for (int summertime : {-1, 0, 1}) {
+  int64_t utc = 0;
+  EXPECT_FALSE(LocalDateTimeToUtc(Record(2026, 3, 29, 2, 30, 0), utc));
+  EXPECT_FALSE(LocalDateTimeToUtc(Record(2026, 3, 29, 2, 0, 0), utc));
+}
+
+// A record in the zone it names: the machine's zone plays no part, so the
+// hours Berlin skips or repeats are plain hours.
+TEST_F(BerlinTime, ZonedWallTimesConvertInTheirZone) {
+  const ConversionCase cases[] = {
+      {"UTC+1", Record(2026, 12, 22, 14, 34, 30, 50, -60), UtcNs(2026, 12, 22, 13, 34, 30, 50)},
+      {"UTC+2", Record(2026, 12, 22, 14, 34, 30, 50, -120), UtcNs(2026, 12, 22, 12, 34, 30, 50)},
+      {"UTC", Record(2026, 7, 1, 12, 0, 0, 0, 0), UtcNs(2026, 7, 1, 12, 0, 0)},
+      {"UTC-5", Record(2026, 7, 1, 12, 0, 0, 0, 300), UtcNs(2026, 7, 1, 17, 0, 0)},
+      {"UTC+5:45", Record(2026, 7, 1, 12, 0, 0, 0, -345), UtcNs(2026, 7, 1, 6, 15, 0)},
+      {"across the year", Record(2027, 1, 1, 0, 30, 1, 0, -60), UtcNs(2026, 12, 31, 23, 30, 1)},
+      {"skipped in Berlin, UTC+1", Record(2026, 3, 29, 2, 30, 0, 0, -60),
+       UtcNs(2026, 3, 29, 1, 30, 0)},
+      {"repeated in Berlin, UTC+2", Record(2026, 10, 25, 2, 30, 0, 0, -120),
+       UtcNs(2026, 10, 25, 0, 30, 0)},
+      {"repeated in Berlin, UTC+1", Record(2026, 10, 25, 2, 30, 0, 0, -60),
+       UtcNs(2026, 10, 25, 1, 30, 0)},
+      {"the first day, a day ahead", Record(1970, 1, 1, 0, 0, 0, 0, -24 * 60),
+       UtcNs(1969, 12, 31, 0, 0, 0)},
+  };
+  for (const ConversionCase& c : cases) {
     int64_t utc = 0;
-    EXPECT_FALSE(LocalDateTimeToUtc(Record(2026, 3, 29, 2, 30, 0, 0, summertime), utc))
-        << summertime;
-    EXPECT_FALSE(LocalDateTimeToUtc(Record(2026, 3, 29, 2, 0, 0, 0, summertime), utc))
-        << summertime;
+    ASSERT_TRUE(ZonedDateTimeToUtc(c.dt, utc)) << c.what;
+    EXPECT_EQ(utc, c.utc_ns) << c.what;
+  }
+}
+
+TEST_F(BerlinTime, ZonedRecordsAreValidatedAsLocalOnes) {
+  for (const ValidityCase& c : kValidityCases) {
+    int64_t utc = 12345;
+    EXPECT_EQ(ZonedDateTimeToUtc(c.dt, utc), c.valid) << c.what;
+    if (!c.valid) {
+      EXPECT_EQ(utc, 12345) << c.what << ": left alone";
+    }
   }
 }
 
@@ -116,36 +143,33 @@ TEST_F(BerlinTime, LocalRecordOfAnInstant) {
   EXPECT_EQ(winter.year, 2026);
   EXPECT_EQ(winter.weekday, 2);  // Tuesday
   EXPECT_EQ(winter.timezone, -60);
-  EXPECT_EQ(winter.summertime, 0);
 
   DateTime summer = UtcToLocalDateTime(UtcNs(2026, 7, 1, 10, 0, 0));
   EXPECT_EQ(summer.hours, 12);
   EXPECT_EQ(summer.weekday, 3);  // Wednesday
   EXPECT_EQ(summer.timezone, -120);
-  EXPECT_EQ(summer.summertime, 1);
 }
 
 // Every instant across both changes of time comes back from its record,
-// the repeated hour included.
+// which names its zone: the repeated hour included.
 TEST_F(BerlinTime, RecordsOfInstantsConvertBack) {
   for (int64_t start : {UtcNs(2026, 3, 28, 22, 0, 0), UtcNs(2026, 10, 24, 22, 0, 0)}) {
     for (int64_t u = start; u < start + 6 * 3600 * kNsPerSecond;
          u += 7 * 60 * kNsPerSecond + 10 * kNsPerMs) {
       const DateTime dt = UtcToLocalDateTime(u);
       int64_t back = 0;
-      ASSERT_TRUE(LocalDateTimeToUtc(dt, back)) << u;
-      EXPECT_EQ(back, u) << int{dt.hours} << ":" << int{dt.minutes} << " st " << int{dt.summertime};
+      ASSERT_TRUE(ZonedDateTimeToUtc(dt, back)) << u;
+      EXPECT_EQ(back, u) << int{dt.hours} << ":" << int{dt.minutes} << " zone " << dt.timezone;
     }
   }
 }
 
-TEST(LocalTimeWithoutSummerTime, FlagDoesNotShiftTheTime) {
+TEST(LocalTimeWithoutSummerTime, WallTimeIsUtc) {
   ZoneScope zone("UTC");
-  for (int summertime : {-1, 0, 1}) {
-    int64_t utc = 0;
-    ASSERT_TRUE(LocalDateTimeToUtc(Record(2026, 7, 1, 12, 0, 0, 0, summertime), utc));
-    EXPECT_EQ(utc, UtcNs(2026, 7, 1, 12, 0, 0)) << summertime;
-  }
+  int64_t utc = 0;
+  ASSERT_TRUE(LocalDateTimeToUtc(Record(2026, 7, 1, 12, 0, 0, 0, -120), utc));
+  EXPECT_EQ(utc, UtcNs(2026, 7, 1, 12, 0, 0));
+  EXPECT_EQ(UtcToLocalDateTime(utc).timezone, 0);
 }
 
 TEST(LocalTimeWithoutSummerTime, InstantsBeforeTheEpochRoundDown) {

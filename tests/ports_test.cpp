@@ -26,7 +26,7 @@ class FakeControlProgram : public ControlProgram {
 
   MonoNs Monotonic() override { return 0; }
   void GetDateTime(DateTime&) override {}
-  int SetDateTime(const DateTime&, MonoNs) override { return 1; }
+  int SetDateTime(const DateTime&, MonoNs, int64_t*) override { return 1; }
   void Beep(unsigned, unsigned) override {}
   bool Sleep(unsigned ms) override {
     ++sleeps;

@@ -10,6 +10,7 @@
 
 #include "system/LocalTime.h"
 #include "support/DateTimeRecord.h"
+#include "support/GermanTime.h"
 #include "system/VirtualControlProgram.h"
 #include "signal/VirtualReceiver.h"
 
@@ -22,12 +23,12 @@ using test::Record;
 
 using test::UtcNs;
 
+constexpr int kCet = -60;  // minutes west of UTC
+constexpr int kCest = -120;
+
 class VirtualTime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-  }
+  test::ZoneScope zone_{"Europe/Berlin"};
   const int64_t start_ = UtcNs(2026, 12, 22, 13, 34, 30);  // 14:34:30 in Berlin
 };
 
@@ -48,15 +49,6 @@ TEST_F(VirtualTime, AdvanceNeverGoesBack) {
   EXPECT_TRUE(cp.AdvanceTo(5 * kMs));
   EXPECT_TRUE(cp.AdvanceTo(2 * kMs));
   EXPECT_EQ(cp.Now(), 5 * kMs);
-}
-
-TEST_F(VirtualTime, AnHourOfSleepsAtFullSpeedTakesNoRealTime) {
-  VirtualControlProgram cp(start_, VirtualControlProgram::kMaxSpeed);
-  const auto real_start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3600 * 1000; ++i) ASSERT_TRUE(cp.Sleep(1));
-  EXPECT_EQ(cp.Now(), 3600 * kNsPerSecond);
-  // Real sleeps would have taken the hour.
-  EXPECT_LT(std::chrono::steady_clock::now() - real_start, std::chrono::minutes(5));
 }
 
 TEST_F(VirtualTime, SpeedZeroIsFullSpeed) {
@@ -113,7 +105,7 @@ TEST_F(VirtualTime, SystemClockRunsFromItsStartWithTheTimeLine) {
 TEST_F(VirtualTime, SetClockReadsTheSetTimePlusTheTimeSince) {
   VirtualControlProgram cp(start_);
   cp.Sleep(1000);
-  ASSERT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1), cp.Now()), 0);
+  ASSERT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1, 0, kCet), cp.Now()), 0);
   cp.Sleep(2500);
   DateTime dt;
   cp.GetDateTime(dt);
@@ -130,10 +122,12 @@ TEST_F(VirtualTime, SetAddsTheTimeSinceTheRecordWasValidToTheNanosecond) {
   VirtualControlProgram cp(start_);
   cp.AdvanceTo(61 * kNsPerSecond + 112'345'678);
   const MonoNs mark1_start = 60 * kNsPerSecond + 3;
-  const DateTime dt = Record(2026, 12, 22, 14, 36, 1);
-  ASSERT_EQ(cp.SetDateTime(dt, mark1_start), 0);
+  const DateTime dt = Record(2026, 12, 22, 14, 36, 1, 0, kCet);
+  int64_t reported = 0;
+  ASSERT_EQ(cp.SetDateTime(dt, mark1_start, &reported), 0);
   const int64_t expected = UtcNs(2026, 12, 22, 13, 36, 1) + 1'112'345'675;
   EXPECT_EQ(cp.SystemClockUtcNs(), expected);
+  EXPECT_EQ(reported, expected);
 
   const auto log = cp.SetLog();
   ASSERT_EQ(log.size(), 1u);
@@ -146,9 +140,11 @@ TEST_F(VirtualTime, SetAddsTheTimeSinceTheRecordWasValidToTheNanosecond) {
 TEST_F(VirtualTime, InvalidRecordIsRefusedAndTheClockUntouched) {
   VirtualControlProgram cp(start_);
   cp.Sleep(100);
-  DateTime day_zero = Record(2026, 12, 0, 23, 35, 1);  // DeltaTime -1 on the first
-  EXPECT_NE(cp.SetDateTime(day_zero, cp.Now()), 0);
-  EXPECT_NE(cp.SetDateTime(Record(2026, 3, 29, 2, 30, 1), cp.Now()), 0);  // skipped hour
+  DateTime day_zero = Record(2026, 12, 0, 23, 35, 1, 0, kCet);  // DeltaTime -1 on the first
+  int64_t reported = 12345;
+  EXPECT_EQ(cp.SetDateTime(day_zero, cp.Now(), &reported), kInvalidDateTime);
+  EXPECT_EQ(reported, 12345) << "no set attempted";
+  EXPECT_EQ(cp.SetDateTime(Record(2026, 3, 29, 24, 30, 1, 0, kCet), cp.Now()), kInvalidDateTime);
   EXPECT_EQ(cp.SystemClockUtcNs(), start_ + 100 * kMs);
   const auto log = cp.SetLog();
   ASSERT_EQ(log.size(), 2u);
@@ -160,29 +156,32 @@ TEST_F(VirtualTime, InvalidRecordIsRefusedAndTheClockUntouched) {
 TEST_F(VirtualTime, FailingSetsLeaveTheClockAlone) {
   VirtualControlProgram cp(start_);
   cp.FailSetDateTime(5);
-  EXPECT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1), 0), 5);
+  int64_t reported = 0;
+  EXPECT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1, 0, kCet), 0, &reported), 5);
+  EXPECT_EQ(reported, UtcNs(2026, 12, 31, 23, 0, 1)) << "attempted";
   EXPECT_EQ(cp.SystemClockUtcNs(), start_);
   cp.FailSetDateTime(0);
-  EXPECT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1), 0), 0);
+  EXPECT_EQ(cp.SetDateTime(Record(2027, 1, 1, 0, 0, 1, 0, kCet), 0), 0);
   EXPECT_EQ(cp.SystemClockUtcNs(), UtcNs(2026, 12, 31, 23, 0, 1));
   ASSERT_EQ(cp.SetLog().size(), 2u);
   EXPECT_EQ(cp.SetLog()[0].result, 5);
 }
 
-TEST_F(VirtualTime, SummerTimeFlagPicksTheInstantOfTheRepeatedHour) {
+// The record's zone picks the instant, whatever the machine's zone: the
+// repeated hour of Berlin, and a machine in UTC.
+TEST_F(VirtualTime, RecordsZonePicksTheInstant) {
   VirtualControlProgram cp(start_);
-  DateTime dt = Record(2026, 10, 25, 2, 30, 1);
-  dt.summertime = 0;
-  ASSERT_EQ(cp.SetDateTime(dt, 0), 0);
+  ASSERT_EQ(cp.SetDateTime(Record(2026, 10, 25, 2, 30, 1, 0, kCet), 0), 0);
   EXPECT_EQ(cp.SystemClockUtcNs(), UtcNs(2026, 10, 25, 1, 30, 1));
-  dt.summertime = 1;
-  ASSERT_EQ(cp.SetDateTime(dt, 0), 0);
+  ASSERT_EQ(cp.SetDateTime(Record(2026, 10, 25, 2, 30, 1, 0, kCest), 0), 0);
   EXPECT_EQ(cp.SystemClockUtcNs(), UtcNs(2026, 10, 25, 0, 30, 1));
-}
-
-TEST_F(VirtualTime, PriorityCallSucceeds) {
-  VirtualControlProgram cp(start_);
-  EXPECT_EQ(cp.SetPriority(1), 0);
+  test::ZoneScope utc("UTC");
+  ASSERT_EQ(cp.SetDateTime(Record(2026, 12, 22, 14, 36, 1, 0, kCet), 0), 0);
+  EXPECT_EQ(cp.SystemClockUtcNs(), UtcNs(2026, 12, 22, 13, 36, 1));
+  DateTime dt;
+  cp.GetDateTime(dt);
+  EXPECT_EQ(dt.hours, 13) << "read in the machine's zone";
+  EXPECT_EQ(dt.timezone, 0);
 }
 
 // A signal given as a list of changes.

@@ -8,8 +8,10 @@
 
 namespace tempul::test {
 
+// A record of a wall time in the zone timezone minutes west of UTC (-60:
+// UTC+1).
 inline DateTime Record(int year, int month, int day, int h, int m, int s, int hundredths = 0,
-                       int summertime = -1) {
+                       int timezone = 0) {
   DateTime dt;
   dt.year = static_cast<uint16_t>(year);
   dt.month = static_cast<uint8_t>(month);
@@ -18,7 +20,7 @@ inline DateTime Record(int year, int month, int day, int h, int m, int s, int hu
   dt.minutes = static_cast<uint8_t>(m);
   dt.seconds = static_cast<uint8_t>(s);
   dt.hundredths = static_cast<uint8_t>(hundredths);
-  dt.summertime = static_cast<int8_t>(summertime);
+  dt.timezone = static_cast<int16_t>(timezone);
   return dt;
 }
 
