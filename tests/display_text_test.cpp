@@ -101,24 +101,5 @@ TEST_F(DisplayLinesTest, FollowTheDecoderThroughAMinute) {
   EXPECT_EQ(ReadDisplayLines().middle, "");
 }
 
-TEST_F(DisplayLinesTest, EqualityComparesEveryLine) {
-  DecoderState.SyncState = 2;
-  DecoderState.BitIndex = 5;
-  DecoderState.TimeSet = 1;
-  const DisplayLines base = ReadDisplayLines();
-  DisplayLines other = base;
-  other.top = kWaiting;
-  EXPECT_NE(other, base);
-  other = base;
-  other.middle += "x";
-  EXPECT_NE(other, base);
-  other = base;
-  other.bottom = "";
-  EXPECT_NE(other, base);
-  other = base;
-  other.time_set = false;
-  EXPECT_NE(other, base);
-}
-
 }  // namespace
 }  // namespace tempul

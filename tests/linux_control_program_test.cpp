@@ -183,13 +183,6 @@ TEST_F(LinuxServices, SleepAfterShutdownReturnsFalseAtOnce) {
   cp.Beep(1000, 3'600'000);  // returns too
 }
 
-TEST_F(LinuxServices, UnknownThreadsAreRefused) {
-  LinuxControlProgram cp(clock_.Setter());
-  EXPECT_NE(cp.SetPriority(7), 0);
-  EXPECT_NE(cp.ResumeThread(7), 0);
-  cp.JoinThread(7);  // nothing to wait for
-}
-
 // Nothing makes the real services by itself: a caller that installed none
 // ends the program instead of setting the machine's clock.
 TEST(ControlProgramInUse, OnlyInstalledServicesAreUsed) {

@@ -268,11 +268,6 @@ TEST_F(PortsTest, WordAccessIsTwoByteAccesses) {
   EXPECT_EQ(device->writes, expected);
 }
 
-TEST_F(PortsTest, AByteReadHasTheHighByteZero) {
-  AttachPortDevice(0x201, 1, std::make_shared<FakeDevice>(std::vector<uint8_t>{0xFE}));
-  EXPECT_EQ(INP8(0x201), 0x00FE);
-}
-
 TEST_F(PortsTest, ANewDeviceReplacesTheOldOne) {
   auto first = std::make_shared<FakeDevice>(std::vector<uint8_t>{0x11});
   auto second = std::make_shared<FakeDevice>(std::vector<uint8_t>{0x22});

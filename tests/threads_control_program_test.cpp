@@ -1,6 +1,8 @@
 // The services across threads: start gates, shutdown of sleeping threads,
 // and the virtual time line read by one thread while another drives it.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <functional>
@@ -133,8 +135,80 @@ TEST_P(Threads, ShutdownFromTheThreadItself) {
   EXPECT_FALSE(cp_->Sleep(1000));
 }
 
+TEST_P(Threads, UnknownThreadsAreRefused) {
+  std::function<void()> nothing = [] {};
+  ThreadId tid = -1;
+  ASSERT_EQ(cp_->CreateThread(&tid, RunFunction, Arg(nothing), kCreateSuspended, 0), 0);
+  EXPECT_NE(cp_->SetPriority(tid + 100), 0);
+  EXPECT_NE(cp_->ResumeThread(tid + 100), 0);
+  cp_->JoinThread(tid + 100);  // nothing to wait for
+  EXPECT_EQ(cp_->ResumeThread(tid), 0);
+  cp_->JoinThread(tid);
+  EXPECT_NE(cp_->SetPriority(tid), 0) << "joined: unknown";
+}
+
 INSTANTIATE_TEST_SUITE_P(Services, Threads, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The scheduling policy and priority a thread runs with, read by itself.
+struct Scheduling {
+  int policy = -1;
+  int priority = -1;
+};
+
+Scheduling OwnScheduling() {
+  Scheduling s;
+  sched_param param{};
+  if (pthread_getschedparam(pthread_self(), &s.policy, &param) == 0) s.priority = param.sched_priority;
+  return s;
+}
+
+// Start-up's order: created suspended, raised, resumed; the thread then
+// reads back what it runs with.
+Scheduling RaisedThreadScheduling(int& priority_result) {
+  static Scheduling seen;
+  seen = {};
+  const ThreadId tid = StartThread([](uintptr_t) { seen = OwnScheduling(); }, nullptr,
+                                   kIOThreadStackSize, 0, kCreateSuspended);
+  EXPECT_NE(tid, -1);
+  priority_result = CP().SetPriority(tid);
+  EXPECT_EQ(CP().ResumeThread(tid), 0);
+  CP().JoinThread(tid);
+  return seen;
+}
+
+// The I/O thread runs at the highest real-time priority, alone: the thread
+// that raised it keeps its own scheduling.
+TEST(LinuxThreads, PriorityCallGivesTheThreadTheHighestRealTimePriority) {
+  LinuxControlProgram cp([](const timespec&) { return EPERM; });
+  SetControlProgram(&cp);
+  const Scheduling before = OwnScheduling();
+  int result = -1;
+  const Scheduling raised = RaisedThreadScheduling(result);
+  SetControlProgram(nullptr);
+  if (result == EPERM) GTEST_SKIP() << "real-time priority not permitted here";
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(raised.policy, SCHED_FIFO);
+  EXPECT_EQ(raised.priority, sched_get_priority_max(SCHED_FIFO));
+  const Scheduling after = OwnScheduling();
+  EXPECT_EQ(after.policy, before.policy);
+  EXPECT_EQ(after.priority, before.priority);
+}
+
+// On the virtual time line the call succeeds and changes nothing: a replay
+// at full speed must never hold a real-time priority.
+TEST(VirtualThreads, PriorityCallLeavesTheSchedulingAlone) {
+  VirtualControlProgram cp(kStartUtc, VirtualControlProgram::kMaxSpeed);
+  SetControlProgram(&cp);
+  const Scheduling own = OwnScheduling();
+  int result = -1;
+  const Scheduling raised = RaisedThreadScheduling(result);
+  SetControlProgram(nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(raised.policy, own.policy);
+  EXPECT_NE(raised.policy, SCHED_FIFO);
+  EXPECT_EQ(raised.priority, own.priority);
+}
 
 TEST(VirtualThreads, CreatedThreadDrivesTheTimeLineAndOthersSleepReally) {
   VirtualControlProgram cp(kStartUtc, VirtualControlProgram::kMaxSpeed);
