@@ -18,6 +18,16 @@
 #include "system/QtDesktop.h"
 #include "system/QtFonts.h"
 
+// The resources (icon, help text) live in the static library tempul_qt,
+// where nothing would otherwise pull them in.
+static void InitProgramResources() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(tempul);
+    return true;
+  }();
+  (void)done;
+}
+
 namespace tempul {
 
 namespace {
@@ -62,6 +72,7 @@ QIcon ProgramIcon() {
 }  // namespace
 
 QtMainWindow::QtMainWindow(QWidget* parent) : QMainWindow(parent) {
+  InitProgramResources();
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setWindowIcon(ProgramIcon());

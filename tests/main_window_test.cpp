@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <functional>
@@ -235,6 +236,9 @@ TEST_F(MainWindowTest, CreationStartsTheRefreshAndPostsTheFirstOne) {
   ASSERT_NE(timer, nullptr);
   EXPECT_TRUE(timer->isActive());
   EXPECT_EQ(timer->interval(), 250);
+  // The clock face in its three sizes, for the frame, the task list and the tray.
+  EXPECT_EQ(window->windowIcon().availableSizes(),
+            (QList<QSize>{QSize(20, 20), QSize(32, 32), QSize(40, 40)}));
   EXPECT_EQ(window->Client()->Shown().lines.top, "");
   QCoreApplication::sendPostedEvents(window.get());
   EXPECT_EQ(window->Client()->Shown().lines.top, "     Waiting for Sync signal     ");
@@ -289,6 +293,41 @@ TEST_F(MainWindowTest, AFontGivenToTheWindowIsTakenAsSizeAndFace) {
   drop("Helv 12");
   drop(".Helv");
   EXPECT_EQ(Settings.FntNameSize, "10.Helv");
+}
+
+TEST_F(MainWindowTest, HelpOpensTheProgramsOwnTextInAViewer) {
+  auto window = OpenWindow();
+  window->MenuAction(IDM_HELP)->trigger();
+  auto* viewer = window->findChild<QTextBrowser*>();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_TRUE(viewer->isWindow());
+  const QString text = viewer->toPlainText();
+  for (const char* part : {"Verdeckt starten", "Auto-Scan", "Zeitunterschied zu DCF-77",
+                           "Einen Empfänger anschließen", "FntNameSize", "SyncLen"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+  // A second time brings the same viewer forward.
+  window->MenuAction(IDM_HELP)->trigger();
+  EXPECT_EQ(window->findChildren<QTextBrowser*>().size(), 1);
+}
+
+TEST_F(MainWindowTest, ProductInformation) {
+  auto window = OpenWindow();
+  window->MenuAction(IDM_ABOUT)->trigger();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].title, "Produktinfo");
+  EXPECT_EQ(boxes_.boxes[0].style, 0x4030u);
+  const std::string& text = boxes_.boxes[0].text;
+  EXPECT_EQ(text.rfind("TEMPUL - Version 19.1.1996\n\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\n\nDecodierung der Atomzeit-Aussendung des Senders DCF-77.\n"
+                      "Die Signalauswertung erfolgt an einem einstellbaren Portbit.\n\n"),
+            std::string::npos);
+  // Four paragraphs, each followed by an empty line.
+  int paragraphs = 0;
+  for (std::size_t at = 0; (at = text.find("\n\n", at)) != std::string::npos; at += 2)
+    ++paragraphs;
+  EXPECT_EQ(paragraphs, 4);
+  EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 }
 
 }  // namespace

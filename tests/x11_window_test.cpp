@@ -1,0 +1,76 @@
+// The whole program in a real X11 window, on a virtual X server of its own:
+// on the simulator at a raised speed with AutoExit it opens its window where
+// TEMPUL.INI says, sets the virtual clock, ends by itself and writes the
+// window's geometry back.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/GermanTime.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+#include "support/Xvfb.h"
+
+namespace tempul {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(X11WindowTest, SimulatorSetsTheClockAndAutoExitEndsTheWindow) {
+  test::UseGermanTime();
+  test::Xvfb x(1024, 768);
+  ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+  test::TempDir dir;
+  // The frame's lower-left corner 45 pixels above the desktop's bottom.
+  dir.Write("TEMPUL.INI",
+            "WinPosX=123\r\nWinPosY=45\r\nWinSizX=320\r\nWinSizY=170\r\n"
+            "AutoExit=1\r\nDrawCircle=1\r\n");
+  test::RunningTempul program(
+      {"--simulate=2026-12-22T14:34:30+01:00", "--speed", "30", "--events", "-"});
+
+  std::string line, out;
+  bool minute = false;
+  while (program.ReadLine(line)) {
+    out += line + "\n";
+    if (minute || !Contains(line, "\"event\":\"minute\"")) continue;
+    minute = true;
+    // A minute has been decoded: the window is on the screen, a pale-grey
+    // client under its menu bar, with no window manager's frame around it.
+    const std::string shot = (dir.path() / "screen.png").string();
+    ASSERT_EQ(std::system(("import -display " + x.display() + " -window root " + shot).c_str()),
+              0);
+    const QImage screen(QString::fromStdString(shot));
+    ASSERT_FALSE(screen.isNull());
+    const int top = 768 - 45 - 170;
+    EXPECT_EQ(screen.pixelColor(123 + 4, top + 100), QColor(204, 204, 204));
+    EXPECT_EQ(screen.pixelColor(123 + 315, top + 150), QColor(204, 204, 204));
+    EXPECT_NE(screen.pixelColor(123 + 4, top + 175), QColor(204, 204, 204)) << "below the frame";
+  }
+  EXPECT_EQ(program.Wait(), 0);
+  unsetenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  EXPECT_TRUE(minute) << out;
+  EXPECT_TRUE(Contains(out, "\"set\":\"2026-12-22T14:36:01.100+01:00\",\"result\":0,\"timeset\":1"))
+      << out;
+  // AutoExit ended it at the first refresh after the set.
+  EXPECT_FALSE(Contains(out, "\"minute\":37")) << out;
+  // The window showed the display: nothing went to standard output.
+  EXPECT_FALSE(Contains(out, "Waiting for Sync signal")) << out;
+  const std::string ini = dir.Read("TEMPUL.INI");
+  EXPECT_TRUE(Contains(ini, "# TEMPUL Konfigurationsdatei\r\n"));
+  for (const char* kept : {"WinPosX=123\r\n", "WinPosY=45\r\n", "WinSizX=320\r\n",
+                           "WinSizY=170\r\n", "AutoExit=1\r\n", "DrawCircle=1\r\n"})
+    EXPECT_TRUE(Contains(ini, kept)) << kept << "\n" << ini;
+}
+
+}  // namespace
+}  // namespace tempul
