@@ -622,6 +622,34 @@ TEST_F(IOThreadTest, LeapSecondIsHarmless) {
                                 (sets[1].at - (after + 1000) * kNsPerMs));
 }
 
+TEST_F(IOThreadTest, TheCheckKnowsTheMinuteWithALeapSecond) {
+  // 00:59 and 01:00 (sent in the minute with the leap second) announce it;
+  // 01:01 is received 61 s after 01:00 and still follows it.
+  Settings.DoubleCheck = 1;
+  MinuteFields f = test::MinuteAt(2027, 1, 1, 0, 59);
+  f.leap_second = true;
+  Transmission tx(f, 1);
+  MinuteFields next = test::NextMinute(f);
+  test::AppendMinute(tx.pulses, tx.MarkMs(1, 0), test::TelegramBits(next));
+  tx.pulses.push_back({tx.MarkMs(1, 59), 100});
+  MinuteFields after_leap = test::NextMinute(next);
+  after_leap.leap_second = false;
+  const int64_t minute2_ms = tx.MarkMs(2, 0) + 1000;
+  test::AppendMinute(tx.pulses, minute2_ms, test::TelegramBits(after_leap));
+  tx.pulses.push_back({minute2_ms + 60'000, 100});
+  tx.pulses.push_back({minute2_ms + 61'000, 100});
+  Run(tx.pulses);
+
+  ASSERT_EQ(events.applies.size(), 3u);
+  EXPECT_FALSE(events.applies[0].plausible);  // the first
+  EXPECT_FALSE(events.applies[1].plausible);  // minute 0: 59 + 1 is not 0
+  EXPECT_TRUE(events.applies[2].plausible);
+  ASSERT_EQ(cp->SetLog().size(), 1u);
+  const auto set = cp->SetLog()[0];
+  EXPECT_EQ(set.utc_ns, MinuteUtc(after_leap) + kNsPerSecond +
+                            (set.at - (minute2_ms + 61'000) * kNsPerMs));
+}
+
 TEST_F(IOThreadTest, AllZeroMinuteIsRejected) {
   std::vector<Pulse> pulses;
   test::AppendMinute(pulses, 2000, {});
