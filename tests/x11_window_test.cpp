@@ -6,6 +6,8 @@
 
 #include <QImage>
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -70,6 +72,28 @@ TEST(X11WindowTest, SimulatorSetsTheClockAndAutoExitEndsTheWindow) {
   for (const char* kept : {"WinPosX=123\r\n", "WinPosY=45\r\n", "WinSizX=320\r\n",
                            "WinSizY=170\r\n", "AutoExit=1\r\n", "DrawCircle=1\r\n"})
     EXPECT_TRUE(Contains(ini, kept)) << kept << "\n" << ini;
+}
+
+TEST(X11WindowTest, SigtermEndsTheWindowAsAConsentedClose) {
+  test::Xvfb x(1024, 768);
+  ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "WinPosX=7\r\nHideWin=1\r\n");
+  test::RunningTempul program({"--simulate", "--speed", "30", "--events", "-"});
+  std::string line;
+  // Once a minute has been decoded the program is running its loop; the time
+  // is not set, so a user's close would ask first. A signal does not.
+  ASSERT_TRUE(program.ReadLine(line));
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  unsetenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string ini = dir.Read("TEMPUL.INI");
+  EXPECT_TRUE(Contains(ini, "# TEMPUL Konfigurationsdatei\r\n")) << ini;
+  EXPECT_TRUE(Contains(ini, "WinPosX=7\r\n")) << ini;
+  EXPECT_TRUE(Contains(ini, "HideWin=1\r\n")) << ini;
 }
 
 }  // namespace
