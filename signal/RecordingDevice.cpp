@@ -9,8 +9,11 @@ RecordingDevice::RecordingDevice(std::shared_ptr<PortDevice> inner, uint16_t inn
     : inner_(std::move(inner)), inner_offset_(inner_offset), recorder_(recorder) {}
 
 uint8_t RecordingDevice::Read(uint16_t /*offset*/) {
-  const uint8_t byte = inner_ ? inner_->Read(inner_offset_) : 0xFF;
+  // Both threads read the receiver's port (the user interface for the
+  // auto-scan): the read and its record go together, so that an older byte
+  // is never recorded after a newer one.
   std::lock_guard lock(mutex_);
+  const uint8_t byte = inner_ ? inner_->Read(inner_offset_) : 0xFF;
   recorder_.Record(CP().Monotonic(), byte);
   return byte;
 }

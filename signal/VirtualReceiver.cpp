@@ -26,7 +26,11 @@ void VirtualReceiver::CatchUp(MonoNs now) {
 
 uint8_t VirtualReceiver::Read(uint16_t /*offset*/) {
   std::lock_guard lock(mutex_);
-  CatchUp(cp_.Now());
+  // The driving thread reads at Now(). Another thread (the auto-scan on the
+  // user-interface thread) reads at the instant real time has reached, also
+  // while the driving thread waits out a long step; that is never beyond the
+  // step's end, where the driving thread reads next.
+  CatchUp(cp_.CurrentInstant());
   return byte_;
 }
 

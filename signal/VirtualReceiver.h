@@ -17,8 +17,9 @@ class VirtualReceiver : public PortDevice {
   // Before the source's first change the port reads idle.
   VirtualReceiver(VirtualControlProgram& cp, std::unique_ptr<SignalSource> source, uint8_t idle);
 
-  // The byte of the latest change at or before the current instant. Both
-  // threads read it.
+  // The byte of the latest change at or before the current instant of the
+  // calling thread (VirtualControlProgram::CurrentInstant). Both threads
+  // read it.
   uint8_t Read(uint16_t offset) override;
   void Write(uint16_t offset, uint8_t value) override;
 

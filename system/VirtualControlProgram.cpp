@@ -39,6 +39,18 @@ VirtualControlProgram::VirtualControlProgram(int64_t start_utc_ns, double speed)
 
 MonoNs VirtualControlProgram::Now() const { return now_.load(std::memory_order_acquire); }
 
+MonoNs VirtualControlProgram::CurrentInstant() const {
+  if (speed_ <= 0) return Now();
+  std::lock_guard lock(mutex_);
+  // The step ends (Now() reaches its end) before stepping_ is cleared.
+  const MonoNs now = Now();
+  if (!stepping_) return now;
+  const std::chrono::duration<double, std::nano> real = std::chrono::steady_clock::now() - pace_real_;
+  const double reached = static_cast<double>(pace_virtual_) + real.count() * speed_;
+  if (reached >= static_cast<double>(step_end_)) return std::max(now, step_end_);
+  return std::max(now, static_cast<MonoNs>(reached));
+}
+
 int64_t VirtualControlProgram::SystemClockUtcNs() const {
   return Now() + clock_offset_.load(std::memory_order_acquire);
 }
@@ -71,20 +83,35 @@ bool VirtualControlProgram::AdvanceTo(MonoNs t) {
       paced_ = true;
     }
     const auto deadline = pace_real_ + virtual_to_real(t - pace_virtual_);
+    stepping_ = true;
+    step_end_ = t;
     wake_.wait_until(lock, deadline, [this] { return shut_down_.load(); });
-    if (shut_down_.load()) return false;
+    if (shut_down_.load()) {
+      stepping_ = false;
+      return false;
+    }
   }
+  const bool stepped = speed_ > 0;
   if (ticker_ && next_tick_ <= t) {
     now_.store(next_tick_, std::memory_order_release);
     ticker_();
-    if (shut_down_.load()) return false;
+    if (shut_down_.load()) {
+      if (stepped) EndStep();
+      return false;
+    }
     // Nothing the ticker looks at changes before the time line stands at t
     // (only this thread moves it), so the later ticks of the stretch would
     // see what this one saw: a silent stretch of any length costs one tick.
     next_tick_ += ((t - next_tick_) / tick_period_ + 1) * tick_period_;
   }
   now_.store(t, std::memory_order_release);
+  if (stepped) EndStep();
   return true;
+}
+
+void VirtualControlProgram::EndStep() {
+  std::lock_guard lock(mutex_);
+  stepping_ = false;
 }
 
 void VirtualControlProgram::SetTicker(MonoNs period, std::function<void()> tick) {

@@ -50,6 +50,11 @@ class VirtualControlProgram : public ControlProgram {
 
   // The current instant of the time line; any thread.
   MonoNs Now() const;
+  // The instant a thread that does not drive the time line is at: at a
+  // finite speed, while the driving thread waits for real time to catch up
+  // with a step, the instant real time has reached within that step (never
+  // beyond its end); otherwise Now(). Never goes back; any thread.
+  MonoNs CurrentInstant() const;
   // Moves the time line on to t (nothing when t is not later), first waiting
   // until real time has caught up at a finite speed. False, at once, when
   // shut down.
@@ -98,6 +103,8 @@ class VirtualControlProgram : public ControlProgram {
   // True when the calling thread drives the time line (claiming it when no
   // thread does yet and none has been created to).
   bool IsDrivingThread();
+  // The driving thread has finished a paced step.
+  void EndStep();
   // A real sleep of ms shortened by the speed; false when shut down.
   bool RealSleep(unsigned ms);
 
@@ -114,6 +121,9 @@ class VirtualControlProgram : public ControlProgram {
   std::chrono::steady_clock::time_point pace_real_{};
   MonoNs pace_virtual_ = 0;
   bool paced_ = false;
+  // The step the driving thread is taking at a finite speed.
+  bool stepping_ = false;
+  MonoNs step_end_ = 0;
 
   mutable std::mutex mutex_;  // the logs and the pacing
   std::condition_variable wake_;

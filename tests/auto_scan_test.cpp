@@ -12,9 +12,12 @@
 #include "ports/Ports.h"
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
+#include "signal/SimulatedSignal.h"
+#include "signal/VirtualReceiver.h"
 #include "support/DialogDouble.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
+#include "system/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {
@@ -360,6 +363,52 @@ TEST_F(AutoScanTest, ASecondScanStartsAfreshOnceTheFirstHasReported) {
   EXPECT_EQ(boxes.boxes[1].text, FoundText("201", 1, 4, 4, 36));
   EXPECT_EQ(d[IDC_IO_MASK].text, "2");
   EXPECT_EQ(d[IDC_IO_INVERT].check, 0);
+}
+
+// The simulated receiver drives one bit of its port; with a wrong mask in
+// the settings the scan finds that bit and its polarity, and "~Eingabe"
+// stores them, so that the logical level follows the second marks again.
+TEST_F(AutoScanTest, FindsTheSimulatedReceiversBitAndPolarity) {
+  // 2026-12-22 13:34:10.3 UTC: the scan sees the marks of seconds 11 and 12.
+  constexpr int64_t kStartUtc = 1'797'860'050 * kNsPerSecond + 300 * kNsPerMs;
+  struct Case {
+    uint16_t receiver_bit;
+    bool invert;
+    const char* mask;
+  };
+  for (const Case& c : {Case{0x10, true, "10"}, Case{0x80, false, "80"}, Case{0x01, true, "1"}}) {
+    SCOPED_TRACE(c.mask);
+    SetDefaultSettings();
+    Settings.IOPort = 0x3FE;
+    Settings.IOMask = 0x02;
+    Settings.IOInvert = c.invert ? 0 : 1;
+    boxes.boxes.clear();
+    VirtualControlProgram cp(kStartUtc, VirtualControlProgram::kMaxSpeed);
+    auto signal = std::make_unique<SimulatedSignal>(kStartUtc, c.receiver_bit, c.invert);
+    const uint8_t idle = signal->IdleByte();
+    AttachPortDevice(0x3FE, 1, std::make_shared<VirtualReceiver>(cp, std::move(signal), idle));
+
+    DialogDouble d(DLG_IOPORT);
+    boxes.dialog = &d;
+    d.Open();
+    d.Press(IDC_IO_AUTOSCAN);
+    for (int j = 0; j < kScanSampleCount; ++j) {
+      cp.AdvanceTo(cp.Now() + kScanIntervalMs * kNsPerMs);
+      d.Advance(kScanIntervalMs);
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].style, kInfoBoxStyle) << boxes.boxes[0].text;
+    EXPECT_EQ(d[IDC_IO_MASK].text, c.mask);
+    EXPECT_EQ(d[IDC_IO_INVERT].check, c.invert ? 1 : 0);
+    d.Press(IDC_IO_OK);
+    EXPECT_EQ(Settings.IOMask, c.receiver_bit);
+    EXPECT_EQ(Settings.IOInvert, c.invert ? 1 : 0);
+    // 12.3 s: a pause; 13.05 s: inside the mark of second 13.
+    EXPECT_EQ(LogicalLevel(), 0);
+    cp.AdvanceTo(cp.Now() + 750 * kNsPerMs);
+    EXPECT_EQ(LogicalLevel(), 1);
+    DetachAllPortDevices();
+  }
 }
 
 TEST(ScanEvaluationTest, CountsEveryBit) {
