@@ -76,7 +76,10 @@ int QtMessageBoxService::Show(const std::string& title, const std::string& text,
     ShowOnUserInterfaceThread(title, text, style);
     return question ? MBID_ERROR : MBID_OK;
   }
-  QMessageBox box(owner_.data());
+  // A box asked for while a dialog is open (the auto-scan's result) belongs
+  // to that dialog and opens over it.
+  QWidget* owner = QApplication::activeModalWidget();
+  QMessageBox box(owner ? owner : owner_.data());
   ConfigureMessageBox(box, title, text, style);
   box.exec();
   return MessageBoxAnswer(box);

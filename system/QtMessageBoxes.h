@@ -30,7 +30,8 @@ void ShowOnUserInterfaceThread(const std::string& title, const std::string& text
 
 class QtMessageBoxService : public MessageBoxService {
  public:
-  // The window the boxes are modal for; none (the desktop) until set.
+  // The window the boxes are modal for, unless a modal dialog is open; none
+  // (the desktop) until set.
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
   // Modal on the user-interface thread. On any other thread the box is

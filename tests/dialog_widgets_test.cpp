@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "settings/Settings.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
+#include "system/QtMessageBoxes.h"
 
 namespace tempul {
 namespace {
@@ -364,6 +366,62 @@ TEST_F(DialogWidgetsTest, DialogsOpenAtThePointerAndStayOnTheScreen) {
   const QRect ok = ControlPixelRect(kTimeSettingsDialogTemplate,
                                     kTimeSettingsDialogTemplate.controls[1], u);
   EXPECT_TRUE(ok.translated(top_left).contains(pointer));
+}
+
+// A procedure for the wiring tests: a timer, a posted message, a box.
+struct Wiring {
+  static inline int timer_messages = 0;
+  static inline bool box = false;
+  static void Procedure(DialogControls& d, DialogMessage message, int param) {
+    switch (message) {
+      case DialogMessage::InitDialog:
+        d.StartTimer(7, 1);
+        break;
+      case DialogMessage::Timer:
+        if (param == 7 && ++timer_messages == 3) {
+          d.StopTimer(7);
+          d.PostUserMessage(0x1001);
+        }
+        break;
+      case DialogMessage::User:
+        if (box) WinMessageBox("Bitmaske-AutoScan", "text", kInfoBoxStyle);
+        d.Dismiss(param == 0x1001 ? 5 : -1);
+        break;
+      default:
+        break;
+    }
+  }
+};
+
+TEST_F(DialogWidgetsTest, TimersAndPostedMessagesReachTheProcedure) {
+  Wiring::timer_messages = 0;
+  Wiring::box = false;
+  QtTemplateDialog d(kStatusDialogTemplate, Wiring::Procedure, nullptr);
+  EXPECT_EQ(d.exec(), 5);
+  EXPECT_EQ(Wiring::timer_messages, 3);
+}
+
+// The auto-scan's box opens over the dialog, not over the main window.
+TEST_F(DialogWidgetsTest, ABoxAskedForWhileADialogIsOpenBelongsToTheDialog) {
+  QtMessageBoxService service;
+  QWidget main_window;
+  service.SetOwner(&main_window);
+  SetMessageBoxService(&service);
+  Wiring::timer_messages = 0;
+  Wiring::box = true;
+  QtTemplateDialog d(kIoPortDialogTemplate, Wiring::Procedure, nullptr);
+  QWidget* box_owner = nullptr;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box_owner = box->parentWidget();
+      box->accept();
+    }
+  });
+  poll.start(5);
+  EXPECT_EQ(d.exec(), 5);
+  EXPECT_EQ(box_owner, &d);
+  SetMessageBoxService(&boxes);
 }
 
 // RunDialog shows the dialog modally and returns once it has ended.
