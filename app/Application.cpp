@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "system/ControlProgram.h"
+#include "system/LineWriter.h"
 #include "system/LinuxControlProgram.h"
 #include "system/LocalTime.h"
 #include "system/VirtualControlProgram.h"
@@ -31,8 +33,14 @@ namespace {
 
 // Everything that may refuse to start is checked before anything happens.
 struct Preparation {
-  SignalFile replay;
+  // The replay until it is wired up as the receiver, and afterwards, for the
+  // fault that may end its play early.
+  std::unique_ptr<SignalFileReader> replay;
+  SignalFileReader* replay_reader = nullptr;
   NoiseOptions noise;
+  // Every output goes through a writer thread; these end last.
+  std::unique_ptr<LineWriter> standard_error;
+  std::unique_ptr<LineWriter> standard_output;
   std::unique_ptr<JsonEventWriter> events;
   SignalRecorder recorder;
   std::unique_ptr<ControlProgram> cp;
@@ -42,8 +50,21 @@ struct Preparation {
 };
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "tempul: %s\n", message.c_str());
+  WriteStandardError("tempul: " + message + "\n");
   return 1;
+}
+
+// How long the outputs may take at the end to write what is left: a reader
+// that does not read loses the rest.
+constexpr auto kMostFinishing = std::chrono::seconds(2);
+
+// On the real time line the I/O thread must never wait for an output, so a
+// line that finds the queue full is lost (and reported); on a virtual time
+// line the time line just waits for the reader.
+LineWriter::Config OutputConfig(bool virtual_time) {
+  LineWriter::Config config;
+  config.when_full = virtual_time ? LineWriter::WhenFull::kWait : LineWriter::WhenFull::kDrop;
+  return config;
 }
 
 // Returns 0, or the exit status of a refusal.
@@ -53,14 +74,17 @@ int Prepare(const Options& options, Preparation& p) {
     return ReportUsageError("--device: real receiver devices are not supported yet");
   if (options.noise && !ParseNoiseOptions(*options.noise, p.noise, error))
     return ReportUsageError("--noise: " + error);
-  if (options.replay_file && !ParseSignalFile(*options.replay_file, p.replay, error))
-    return Fail(error);
+  if (options.replay_file) {
+    p.replay = std::make_unique<SignalFileReader>();
+    if (!p.replay->Open(*options.replay_file, error)) return Fail(error);
+  }
 
   if (options.simulate || options.replay_file) {
     p.start_utc_ns = options.simulate_start_utc_ns.value_or(
-        p.replay.start_utc_ns.value_or(RealtimeNowUtcNs()));
+        (p.replay ? p.replay->StartUtcNs() : std::nullopt).value_or(RealtimeNowUtcNs()));
     const double speed = options.speed_max ? VirtualControlProgram::kMaxSpeed : options.speed;
     auto cp = std::make_unique<VirtualControlProgram>(p.start_utc_ns, speed);
+    cp->KeepLogs(0);  // nothing reads them; they must not grow
     p.virtual_cp = cp.get();
     p.cp = std::move(cp);
   } else {
@@ -70,12 +94,20 @@ int Prepare(const Options& options, Preparation& p) {
     p.start_utc_ns = RealtimeNowUtcNs() - p.cp->Monotonic();
   }
 
+  const LineWriter::Config config = OutputConfig(p.virtual_cp != nullptr);
+  LineWriter::Config errors;
+  errors.when_full = LineWriter::WhenFull::kDrop;
+  errors.report = [](const std::string&) {};  // nowhere left to say it
+  p.standard_error = std::make_unique<LineWriter>(STDERR_FILENO, false, "standard error", errors);
+  p.standard_output =
+      std::make_unique<LineWriter>(STDOUT_FILENO, false, "standard output", config);
   if (options.events_path) {
-    p.events = OpenJsonEventWriter(*options.events_path, error);
+    p.events = OpenJsonEventWriter(*options.events_path, error, config, p.standard_output.get());
     if (!p.events) return Fail(error);
   }
-  if (options.record_file && !p.recorder.Open(*options.record_file, p.start_utc_ns))
+  if (options.record_file && !p.recorder.Open(*options.record_file, p.start_utc_ns, config))
     return Fail(p.recorder.Error());
+  SetStandardErrorWriter(p.standard_error.get());
   return 0;
 }
 
@@ -93,8 +125,9 @@ void AttachReceiver(const Options& options, Preparation& p) {
     idle = signal->IdleByte();
     source = std::move(signal);
   } else {
-    if (!p.replay.changes.empty()) idle = p.replay.changes.front().byte;
-    source = std::make_unique<SignalFileSource>(std::move(p.replay.changes));
+    idle = p.replay->FirstByte();
+    p.replay_reader = p.replay.get();
+    source = std::move(p.replay);
   }
   AttachPortDevice(Settings.IOPort, 1,
                    std::make_shared<VirtualReceiver>(*p.virtual_cp, std::move(source), idle));
@@ -111,7 +144,15 @@ class CloseSignals {
     pthread_sigmask(SIG_BLOCK, &set_, &old_mask_);
     fd_ = signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
   }
+  // Once the close has begun a further signal changes nothing (a service
+  // manager or timeout may send two): the signals are ignored from here on,
+  // which also drops one that is pending, before they are let through again.
   ~CloseSignals() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, nullptr);
+    sigaction(SIGTERM, &ignore, nullptr);
     if (fd_ >= 0) ::close(fd_);
     pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
   }
@@ -148,7 +189,8 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   SetControlProgram(cp);
   // Before any thread exists, the window system's included.
   CloseSignals close_signals;
-  ProgramContext context{options, cp, p.linux_cp, p.virtual_cp, close_signals.fd()};
+  ProgramContext context{options,      cp,         p.linux_cp, p.virtual_cp, close_signals.fd(),
+                         p.standard_output.get()};
 
   front_end.StartWindowSystem(context);
   SetDefaultSettings();
@@ -172,6 +214,10 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   // that it ends before the settings are written.
   DecoderState.IOThreadRun = 0;
   CP().Shutdown();
+  // Nor may it wait for a reader of its outputs.
+  p.standard_output->StopWaiting();
+  if (p.events) p.events->Out().StopWaiting();
+  p.recorder.StopWaiting();
   if (tid != -1) CP().JoinThread(tid);
   front_end.IOThreadEnded();
 
@@ -181,10 +227,18 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   front_end.EndWindowSystem();
 
   SetDecoderEvents(nullptr);
+  // What is left goes out now; a fault of an output was reported when it
+  // happened and ends the program with status 1.
+  const auto deadline = std::chrono::steady_clock::now() + kMostFinishing;
   int status = 0;
-  if (p.recorder.IsOpen() && !p.recorder.Close()) status = Fail(p.recorder.Error());
+  if (p.events && !p.events->Out().Finish(deadline)) status = 1;
+  if (!p.standard_output->Finish(deadline)) status = 1;
+  if (p.recorder.IsOpen() && !p.recorder.Close(deadline)) status = 1;
+  if (p.replay_reader && !p.replay_reader->Error().empty()) status = Fail(p.replay_reader->Error());
   DetachAllPortDevices();
   SetControlProgram(nullptr);
+  SetStandardErrorWriter(nullptr);
+  p.standard_error->Finish(deadline);
   return status;
 }
 

@@ -20,6 +20,7 @@ namespace tempul {
 
 class ControlProgram;
 class FrameGeometry;
+class LineWriter;
 class LinuxControlProgram;
 class VirtualControlProgram;
 
@@ -33,6 +34,9 @@ struct ProgramContext {
   // Readable once SIGINT or SIGTERM has arrived (the signals are blocked in
   // every thread and collected here); TakeCloseSignal reads it.
   int close_signal_fd = -1;
+  // Standard output through its writer thread: the display's lines share it
+  // with an event stream on "-".
+  LineWriter* standard_output = nullptr;
 };
 
 // Reads the signal that made close_signal_fd readable: SIGINT, SIGTERM, or 0

@@ -1,5 +1,8 @@
 #include "app/EventsJson.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -44,32 +47,31 @@ std::string ApplyEventJson(const ApplyEvent& e) {
   return line;
 }
 
-JsonEventWriter::JsonEventWriter(std::FILE* out, bool owned) : out_(out), owned_(owned) {}
-
-JsonEventWriter::~JsonEventWriter() {
-  if (owned_) std::fclose(out_);
-}
-
 void JsonEventWriter::WriteLine(const std::string& line) {
-  // One write per line, so that a reader never sees half an object.
+  // One piece per line, so that a reader never sees half an object.
   std::string whole = line;
   whole += '\n';
-  std::fwrite(whole.data(), 1, whole.size(), out_);
-  std::fflush(out_);
+  out_->Write(whole);
 }
 
 void JsonEventWriter::OnMinute(const MinuteEvent& e) { WriteLine(MinuteEventJson(e)); }
 void JsonEventWriter::OnApply(const ApplyEvent& e) { WriteLine(ApplyEventJson(e)); }
 
 std::unique_ptr<JsonEventWriter> OpenJsonEventWriter(const std::string& path,
-                                                     std::string& error) {
-  if (path == "-") return std::make_unique<JsonEventWriter>(stdout, false);
-  std::FILE* f = std::fopen(path.c_str(), "we");
-  if (!f) {
+                                                     std::string& error,
+                                                     const LineWriter::Config& config,
+                                                     LineWriter* standard_output) {
+  if (path == "-") {
+    if (standard_output) return std::make_unique<JsonEventWriter>(*standard_output);
+    return std::make_unique<JsonEventWriter>(
+        std::make_unique<LineWriter>(STDOUT_FILENO, false, "standard output", config));
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) {
     error = "cannot open events file '" + path + "': " + std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<JsonEventWriter>(f, true);
+  return std::make_unique<JsonEventWriter>(std::make_unique<LineWriter>(fd, true, path, config));
 }
 
 }  // namespace tempul

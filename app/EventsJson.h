@@ -13,24 +13,31 @@
 #include <string>
 
 #include "decoder/DecoderEvents.h"
+#include "system/LineWriter.h"
 
 namespace tempul {
 
+// Hands each line to a writer thread (see LineWriter), so that the I/O thread
+// never waits for the disk or for a reader of the stream.
 class JsonEventWriter : public DecoderEvents {
  public:
-  // Writes to out; closes it at the end when owned.
-  JsonEventWriter(std::FILE* out, bool owned);
-  ~JsonEventWriter() override;
+  // Writes through out, which another owner shares (standard output).
+  explicit JsonEventWriter(LineWriter& out) : out_(&out) {}
+  // Writes through a writer of its own.
+  explicit JsonEventWriter(std::unique_ptr<LineWriter> own)
+      : own_(std::move(own)), out_(own_.get()) {}
   JsonEventWriter(const JsonEventWriter&) = delete;
   JsonEventWriter& operator=(const JsonEventWriter&) = delete;
 
   void OnMinute(const MinuteEvent& e) override;
   void OnApply(const ApplyEvent& e) override;
 
+  LineWriter& Out() { return *out_; }
+
  private:
   void WriteLine(const std::string& line);
-  std::FILE* out_;
-  bool owned_;
+  std::unique_ptr<LineWriter> own_;
+  LineWriter* out_;
 };
 
 // The lines of both events, without the newline.
@@ -40,9 +47,13 @@ std::string ApplyEventJson(const ApplyEvent& e);
 // Seconds with three decimals, truncated toward the past: 61112000000 -> "61.112".
 std::string FormatSeconds(MonoNs t);
 
-// A writer to PATH (created or truncated), or to standard output for "-".
-// Null with error set when the file cannot be opened.
+// A writer to PATH (created or truncated) with a LineWriter of that config,
+// or for "-" to standard output: through standard_output when given, else
+// through a writer of its own on descriptor 1. Null with error set when the
+// file cannot be opened.
 std::unique_ptr<JsonEventWriter> OpenJsonEventWriter(const std::string& path,
-                                                     std::string& error);
+                                                     std::string& error,
+                                                     const LineWriter::Config& config = {},
+                                                     LineWriter* standard_output = nullptr);
 
 }  // namespace tempul

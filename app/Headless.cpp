@@ -1,6 +1,9 @@
 #include "app/Headless.h"
 
 #include <poll.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include <string>
 
@@ -9,6 +12,7 @@
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
+#include "system/LineWriter.h"
 #include "system/VirtualControlProgram.h"
 
 namespace tempul {
@@ -17,25 +21,50 @@ namespace {
 
 constexpr long kRefreshMs = 250;
 
-// Prints each line of the display that changed since the last refresh.
+// Prints each line of the display that changed since the last refresh,
+// through a writer thread: a reader that stops reading holds up neither the
+// refresh nor the I/O thread that drives it on a virtual time line.
 class DisplayPrinter {
  public:
   explicit DisplayPrinter(std::FILE* out) : out_(out) {}
 
+  // Writes through the program's standard output when that is where the
+  // lines go, else through a writer of its own.
+  void Start(const ProgramContext& context) {
+    std::fflush(out_);
+    const int fd = ::fileno(out_);
+    if (fd == STDOUT_FILENO && context.standard_output) {
+      writer_ = context.standard_output;
+    } else {
+      LineWriter::Config config;
+      config.when_full =
+          context.virtual_cp ? LineWriter::WhenFull::kWait : LineWriter::WhenFull::kDrop;
+      own_ = std::make_unique<LineWriter>(fd, false, "the display's output", config);
+      writer_ = own_.get();
+    }
+  }
+
   void Refresh() {
     const DisplayLines now = ReadDisplayLines();
-    Print(last_.top, now.top);
-    Print(last_.middle, now.middle);
-    Print(last_.bottom, now.bottom);
+    std::string text;
+    Print(text, last_.top, now.top);
+    Print(text, last_.middle, now.middle);
+    Print(text, last_.bottom, now.bottom);
     last_ = now;
-    std::fflush(out_);
+    if (writer_) writer_->Write(text);
+  }
+
+  void StopWaiting() {
+    if (own_) own_->StopWaiting();
   }
 
  private:
-  void Print(const std::string& before, const std::string& now) {
-    if (now != before && !now.empty()) std::fprintf(out_, "%s\n", now.c_str());
+  static void Print(std::string& text, const std::string& before, const std::string& now) {
+    if (now != before && !now.empty()) text += now + "\n";
   }
   std::FILE* out_;
+  std::unique_ptr<LineWriter> own_;
+  LineWriter* writer_ = nullptr;
   DisplayLines last_;
 };
 
@@ -50,6 +79,7 @@ class HeadlessFrontEnd : public FrontEnd {
   // the virtual time (on the I/O thread, which drives it), so that no change
   // passes unseen whatever the speed; otherwise the real time, in the loop.
   void CreateMainWindow(ProgramContext& context) override {
+    printer_.Start(context);
     printer_.Refresh();
     if (context.virtual_cp)
       context.virtual_cp->SetTicker(kRefreshMs * kNsPerMs, [this] { Refresh(); });
@@ -62,6 +92,7 @@ class HeadlessFrontEnd : public FrontEnd {
       if (::poll(&signals, 1, kRefreshMs) > 0 && TakeCloseSignal(context) != 0) break;
       if (!context.virtual_cp) Refresh();
     }
+    printer_.StopWaiting();
   }
 
   void IOThreadEnded() override { printer_.Refresh(); }

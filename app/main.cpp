@@ -5,12 +5,14 @@
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/QtFrontEnd.h"
+#include "system/StandardDescriptors.h"
 
 #ifndef TEMPUL_VERSION
 #define TEMPUL_VERSION "0"
 #endif
 
 int main(int argc, char** argv) {
+  tempul::OpenStandardDescriptors();
   // A reader of the event stream or the display lines that goes away must
   // not end the program: the writes just fail.
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,6 +1,6 @@
 #include "system/WindowSystem.h"
 
-#include <cstdio>
+#include "system/LineWriter.h"
 
 namespace tempul {
 
@@ -9,8 +9,7 @@ int StderrMessageBoxService::Show(const std::string& title, const std::string& t
   std::string out = title + "\n" + text;
   if (out.back() != '\n') out += '\n';
   out += '\n';
-  std::fwrite(out.data(), 1, out.size(), stderr);
-  std::fflush(stderr);
+  WriteStandardError(out);
   return (style & MB_YESNO) ? MBID_NO : MBID_OK;
 }
 

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -112,7 +119,9 @@ TEST_F(EventsJson, WriterWritesWholeLinesToTheFile) {
     std::unique_ptr<JsonEventWriter> w = OpenJsonEventWriter("ev.json", error);
     ASSERT_NE(w, nullptr) << error;
     w->OnMinute(Minute(59'212'000'000, true));
-    // Flushed at once: a reader sees the line while the program runs.
+    // Written as soon as the writer thread gets to it: a reader sees the line
+    // while the program runs.
+    w->Out().Flush();
     EXPECT_EQ(dir.Read("ev.json"),
               R"({"event":"minute","t":59.212,"accepted":true,"minute":35,"hour":14,"day":22,"month":12,"year":26})"
               "\n");
@@ -132,6 +141,7 @@ TEST_F(EventsJson, OpeningTruncatesAnOldFile) {
   auto w = OpenJsonEventWriter("ev.json", error);
   ASSERT_NE(w, nullptr);
   w->OnApply(Apply(std::nullopt, std::nullopt, false, 0));
+  w->Out().Flush();
   EXPECT_EQ(dir.Read("ev.json"),
             R"({"event":"apply","t":61.112,"plausible":false,"timeset":0})"
             "\n");
@@ -157,16 +167,39 @@ TEST_F(EventsJson, DashIsStandardOutput) {
             "\n");
 }
 
-TEST_F(EventsJson, AStreamNotOwnedStaysOpen) {
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  ASSERT_NE(out, nullptr);
-  { JsonEventWriter w(out, false); }
-  EXPECT_GE(std::fputs("still open\n", out), 0);
-  std::fclose(out);
-  EXPECT_EQ(std::string(text, size), "still open\n");
-  std::free(text);
+TEST_F(EventsJson, AWriterSharedWithOthersStaysOpen) {
+  test::TempDir dir;
+  const int fd = ::open("shared.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  {
+    LineWriter shared(fd, false, "shared.txt");
+    { JsonEventWriter w(shared); }
+    EXPECT_TRUE(shared.Write("still open\n"));
+  }
+  EXPECT_EQ(::write(fd, "and the descriptor too\n", 23), 23);
+  ::close(fd);
+  EXPECT_EQ(dir.Read("shared.txt"), "still open\nand the descriptor too\n");
+}
+
+// A write error (a full disk) is reported once, when it happens; the writer
+// then counts as failed, which ends the program with status 1.
+TEST_F(EventsJson, WriteErrorIsReportedOnce) {
+  std::vector<std::string> reports;
+  std::mutex mutex;
+  LineWriter::Config config;
+  config.report = [&](const std::string& message) {
+    std::lock_guard lock(mutex);
+    reports.push_back(message);
+  };
+  std::string error;
+  auto w = OpenJsonEventWriter("/dev/full", error, config);
+  ASSERT_NE(w, nullptr) << error;
+  for (int i = 0; i < 5; ++i) {
+    w->OnApply(Apply(std::nullopt, 0, false, 0));
+    w->Out().Flush();
+  }
+  EXPECT_FALSE(w->Out().Finish(std::chrono::steady_clock::now() + std::chrono::seconds(5)));
+  EXPECT_EQ(reports, std::vector<std::string>{"/dev/full: cannot write: No space left on device"});
 }
 
 }  // namespace

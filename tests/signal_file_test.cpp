@@ -188,7 +188,8 @@ TEST(SignalRecorder, WritesChangedBytesInTheFileFormat) {
   EXPECT_TRUE(rec.Record(612345678, 0x00));
   EXPECT_TRUE(rec.Record(600 * kMs, 0xC1));  // behind the last line: written at its time
   EXPECT_TRUE(rec.Record(3723 * kSec + 5000, 0x0f));
-  // Each line reaches the file at once.
+  // Each line reaches the file as soon as the writer thread gets to it.
+  rec.Flush();
   const std::string expected = "# tempul-signal 1\n# start " + FormatIsoTime(start) +
                                "\n"
                                "0.000000 00\n"
