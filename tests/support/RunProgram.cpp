@@ -1,10 +1,14 @@
 #include "RunProgram.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,7 +28,8 @@ std::vector<char*> Argv(const std::vector<std::string>& args) {
 
 // Starts tempul with its standard output on out_fd and its error output on
 // err_fd; standard input is /dev/null.
-pid_t Spawn(const std::vector<std::string>& args, int out_fd, int err_fd) {
+pid_t Spawn(const std::vector<std::string>& args, int out_fd, int err_fd,
+            const Launch& launch = {}) {
   std::vector<char*> argv = Argv(args);
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -33,6 +38,18 @@ pid_t Spawn(const std::vector<std::string>& args, int out_fd, int err_fd) {
     dup2(in, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (launch.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
+                         static_cast<rlim_t>(launch.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (launch.data_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(launch.data_limit),
+                         static_cast<rlim_t>(launch.data_limit)};
+      setrlimit(RLIMIT_DATA, &limit);
+    }
+    for (int fd : launch.closed) close(fd);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -40,8 +57,18 @@ pid_t Spawn(const std::vector<std::string>& args, int out_fd, int err_fd) {
 }
 
 int WaitStatus(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kMostSecondsPerRun);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    usleep(2000);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -63,12 +90,12 @@ std::string TempFile(const char* what) {
 
 }  // namespace
 
-ProgramResult RunTempul(const std::vector<std::string>& args) {
+ProgramResult RunTempul(const std::vector<std::string>& args, const Launch& launch) {
   const std::string out_path = TempFile("out");
   const std::string err_path = TempFile("err");
   const int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
   const int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
-  const pid_t pid = Spawn(args, out, err);
+  const pid_t pid = Spawn(args, out, err, launch);
   close(out);
   close(err);
   ProgramResult result;
@@ -108,6 +135,8 @@ bool RunningTempul::ReadLine(std::string& line) {
       buffer_.erase(0, nl + 1);
       return true;
     }
+    pollfd ready{out_fd_, POLLIN, 0};
+    if (poll(&ready, 1, kMostSecondsPerRun * 1000) <= 0) return false;
     char chunk[512];
     const ssize_t n = read(out_fd_, chunk, sizeof chunk);
     if (n <= 0) return false;

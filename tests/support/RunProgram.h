@@ -15,8 +15,19 @@ struct ProgramResult {
   std::string err;
 };
 
+// How a test starts the program beyond its arguments.
+struct Launch {
+  std::vector<int> closed;  // descriptors closed in the program (0, 1, 2)
+  long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
+  long data_limit = -1;       // RLIMIT_DATA in bytes; -1: none
+};
+
+// A program that has not ended after this long is killed and counts as not
+// ended (status -1): a hang fails the test instead of holding it for ever.
+inline constexpr int kMostSecondsPerRun = 120;
+
 // Runs tempul with args in the current directory and waits for its end.
-ProgramResult RunTempul(const std::vector<std::string>& args);
+ProgramResult RunTempul(const std::vector<std::string>& args, const Launch& launch = {});
 
 // A running tempul whose standard output is read line by line.
 class RunningTempul {
@@ -24,10 +35,14 @@ class RunningTempul {
   explicit RunningTempul(const std::vector<std::string>& args);
   ~RunningTempul();
   // The next line of its standard output (without the newline); false at
-  // its end.
+  // its end, or when none has come for kMostSecondsPerRun.
   bool ReadLine(std::string& line);
+  // Its standard output as a descriptor, for a test that reads it itself or
+  // not at all.
+  int out_fd() const { return out_fd_; }
   void Signal(int sig);
-  // Waits for the end; the exit status, or -1.
+  // Waits for the end (killing it after kMostSecondsPerRun); the exit
+  // status, or -1.
   int Wait();
   const std::string& err_path() const { return err_path_; }
 
