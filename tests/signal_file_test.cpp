@@ -2,6 +2,9 @@
 // playing a file as a receiver.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -164,6 +167,92 @@ TEST(SignalFile, FilesThatCannotBeRead) {
   const std::string directory = dir.path().string();
   EXPECT_FALSE(ParseSignalFile(directory, file, error));
   EXPECT_EQ(error, directory + ": cannot read: Is a directory");
+}
+
+// The reader checks the whole file first, then plays it as it reads it.
+TEST(SignalFileReader, RefusesAFaultyLineBeforePlayingAnything) {
+  test::TempDir dir;
+  dir.Write("x.signal", "# start 2026-01-01T00:00:00Z\n0 00\n1 80\n" +
+                            std::string(100000, '\n') + "2 zz\n");
+  SignalFileReader reader;
+  std::string error;
+  EXPECT_FALSE(reader.Open("x.signal", error));
+  EXPECT_EQ(error, "x.signal:100004: byte must be two hexadecimal digits");
+}
+
+TEST(SignalFileReader, PlaysWhatItChecked) {
+  test::TempDir dir;
+  dir.Write("x.signal", "# tempul-signal 1\n# start 2026-01-01T00:00:00Z\n0.5 80\n# note\n0.6 00\n");
+  SignalFileReader reader;
+  std::string error;
+  ASSERT_TRUE(reader.Open("x.signal", error)) << error;
+  EXPECT_EQ(reader.StartUtcNs(), Utc(2026, 1, 1, 0, 0, 0));
+  EXPECT_EQ(reader.FirstByte(), 0x80);
+  SignalChange c;
+  std::vector<SignalChange> got;
+  while (reader.Next(c)) got.push_back(c);
+  EXPECT_EQ(got, (std::vector<SignalChange>{{500 * kMs, 0x80}, {600 * kMs, 0x00}}));
+  EXPECT_EQ(reader.Error(), "");
+}
+
+// A file changed after it was checked: the play ends where it no longer
+// reads, and says why.
+TEST(SignalFileReader, FileChangedWhilePlayedEndsThePlay) {
+  struct Case {
+    const char* name;
+    std::string now;  // the file's text once it was checked
+    std::size_t played;
+    std::string error;
+  } cases[] = {
+      {"faulty_line", "0 00\n1 80\nbad\n", 2,
+       "x.signal:3: bad time (the file changed while it was played)"},
+      {"shorter", "0 00\n", 1, "x.signal: the file changed while it was played"},
+      {"longer", "0 00\n1 80\n2 00\n3 80\n", 4, "x.signal: the file changed while it was played"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.Write("x.signal", "0 00\n1 80\n2 00\n");
+    SignalFileReader reader;
+    std::string error;
+    ASSERT_TRUE(reader.Open("x.signal", error)) << error;
+    {
+      std::FILE* f = std::fopen("x.signal", "r+");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(c.now.data(), 1, c.now.size(), f);
+      ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(c.now.size())), 0);
+      std::fclose(f);
+    }
+    SignalChange change;
+    std::size_t played = 0;
+    while (reader.Next(change)) ++played;
+    EXPECT_EQ(played, c.played);
+    EXPECT_EQ(reader.Error(), c.error);
+  }
+}
+
+TEST(SignalFile, LongLines) {
+  struct Case {
+    std::string text;
+    const char* error;  // null: read
+  } const cases[] = {
+      {"# " + std::string(10000, 'c') + "\n0 00\n", nullptr},
+      {"0 00" + std::string(10000, ' ') + "\n", "x:1: line too long"},
+      {"# start 2026-01-01T00:00Z" + std::string(10000, ' ') + "\n0 00\n", "x:1: line too long"},
+      {"# start 2262-04-11T23:40:00Z\n0 00\n",
+       "x:1: start time \"2262-04-11T23:40:00Z\" outside the years a telegram carries (1996 to "
+       "2095)"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.Write("x", c.text);
+    SignalFile in_memory, from_file;
+    std::string memory_error, file_error;
+    EXPECT_EQ(ParseSignalText(c.text, "x", in_memory, memory_error), c.error == nullptr);
+    EXPECT_EQ(ParseSignalFile("x", from_file, file_error), c.error == nullptr);
+    EXPECT_EQ(memory_error, c.error ? c.error : "");
+    EXPECT_EQ(file_error, c.error ? c.error : "");
+  }
 }
 
 TEST(SignalFileSource, PlaysTheChangesThenEnds) {

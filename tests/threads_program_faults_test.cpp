@@ -234,22 +234,18 @@ TEST(ProgramFaults, LongSilenceInAReplayIsJumpedOver) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// A replay is read as it plays: a file far larger than the memory the
-// program may have plays to its end.
+// A replay is read as it plays: a file whose changes alone would need more
+// memory than the program may have plays to its end. (Its last 12 million
+// changes stand at one instant, so that they take no time to play.)
 TEST(ProgramFaults, HugeReplayPlaysInBoundedMemory) {
   test::TempDir dir;
-  WriteSignal("in.signal", 150);
+  WriteSignal("huge.signal", 150);
   {
-    // The header and start line, about 192 MB of comments, then the signal.
-    std::ifstream signal("in.signal");
-    std::string header, start;
-    std::getline(signal, header);
-    std::getline(signal, start);
-    std::ofstream big("huge.signal", std::ios::binary);
-    big << header << "\n" << start << "\n";
-    const std::string comment = "# " + std::string(1000, 'c') + "\n";
-    for (int i = 0; i < 192 * 1024; ++i) big << comment;
-    big << signal.rdbuf();
+    std::ofstream big("huge.signal", std::ios::binary | std::ios::app);
+    const std::string pair = "150.000000 80\n150.000000 00\n";
+    std::string block;
+    for (int i = 0; i < 1000; ++i) block += pair;
+    for (int i = 0; i < 6000; ++i) big << block;  // about 170 MB
   }
   test::Launch launch;
   launch.data_limit = 160l << 20;
