@@ -158,14 +158,16 @@ TEST(ProgramFaults, AReaderThatStopsReadingDoesNotHoldTheClose) {
   test::TempDir dir;
   test::RunningTempul program(
       {"--simulate=2026-12-22T14:34:30+01:00", "--speed", "max", "--headless", "--events", "-"});
-  // Nobody reads the pipe: wait until it is full.
-  int queued = 0;
+  // Nobody reads the pipe: wait until it is full, that is until it holds
+  // plenty and has stopped growing (small writes leave room in its pages).
+  int queued = 0, before = -1;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (queued < 60000 && std::chrono::steady_clock::now() < give_up) {
+  while ((queued < 32768 || queued != before) && std::chrono::steady_clock::now() < give_up) {
+    before = queued;
+    ::usleep(200000);
     ASSERT_EQ(::ioctl(program.out_fd(), FIONREAD, &queued), 0);
-    ::usleep(10000);
   }
-  ASSERT_GE(queued, 60000);
+  ASSERT_GE(queued, 32768);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 1);
   std::ifstream err(program.err_path());
