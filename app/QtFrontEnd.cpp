@@ -10,8 +10,11 @@
 #include <QSessionManager>
 #endif
 
+#include <xcb/xcb.h>
+
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/Application.h"
 #include "app/QtMainWindow.h"
@@ -113,11 +116,21 @@ class QtFrontEnd : public FrontEnd {
 }  // namespace
 
 bool DisplayAvailable() {
-  for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
+  const auto set = [](const char* name) {
     const char* value = std::getenv(name);
-    if (value && *value) return true;
+    return value && *value;
+  };
+  // A platform named for Qt (offscreen, wayland) is taken as it is.
+  if (set("QT_QPA_PLATFORM") && std::string(std::getenv("QT_QPA_PLATFORM")) != "xcb") return true;
+  if (set("DISPLAY")) {
+    // An X server that cannot be reached would end the program in Qt's
+    // start-up: it is tried first.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool ok = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (ok) return true;
   }
-  return false;
+  return set("WAYLAND_DISPLAY") && !set("DISPLAY");
 }
 
 int RunWindowed(const Options& options, char* argv0) {

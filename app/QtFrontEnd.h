@@ -6,8 +6,9 @@
 
 namespace tempul {
 
-// True when a window can be opened: an X11 or Wayland display is named, or
-// Qt is told which platform to use.
+// True when a window can be opened: the X server DISPLAY names answers, a
+// Wayland display is named (and no X display), or Qt is told which platform
+// other than X11 to use.
 bool DisplayAvailable();
 
 // Runs the program with its window from start-up to its end; returns the

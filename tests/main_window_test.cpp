@@ -24,6 +24,7 @@
 #include "app/QtDisplay.h"
 #include "app/QtMainWindow.h"
 #include "decoder/DecoderState.h"
+#include "ports/Ports.h"
 #include "resources/MainMenu.h"
 #include "settings/Settings.h"
 #include "support/QtApp.h"
@@ -293,6 +294,59 @@ TEST_F(MainWindowTest, AFontGivenToTheWindowIsTakenAsSizeAndFace) {
   drop("Helv 12");
   drop(".Helv");
   EXPECT_EQ(Settings.FntNameSize, "10.Helv");
+}
+
+// The surface as the commands see it, with the dialogs and the help recorded.
+struct RecordingSurface : MainWindowSurface {
+  void SetTitle(const std::string& t) override { calls.push_back("title " + t); }
+  void SetMenuCheck(int, bool) override {}
+  void InvalidateAll() override { calls.push_back("invalidate"); }
+  void ShowPicture(const DisplayPicture&) override {}
+  void Close() override { calls.push_back("close"); }
+  void EndMessageLoop() override { calls.push_back("end"); }
+  void RunDialog(int id) override { calls.push_back("dialog " + std::to_string(id)); }
+  void StartHelp() override { calls.push_back("help"); }
+  std::vector<std::string> calls;
+};
+
+// Sees the bytes written to the modem-control register.
+struct PortProbe : PortDevice {
+  explicit PortProbe(std::vector<std::string>& calls) : calls(calls) {}
+  uint8_t Read(uint16_t) override { return 0; }
+  void Write(uint16_t, uint8_t value) override { calls.push_back("out " + std::to_string(value)); }
+  std::vector<std::string>& calls;
+};
+
+TEST_F(MainWindowTest, CommandsOpenTheirDialogsAndTheIOPortDialogReinitialises) {
+  const struct Case {
+    int id;
+    int32_t init_decoder;
+    std::vector<std::string> calls;
+  } cases[] = {
+      // However the dialog ended, the initialisation byte follows it: the
+      // low 8 bits of 259.
+      {IDM_IOPORT, 1, {"dialog 301", "out 3"}},
+      {IDM_IOPORT, 0, {"dialog 301"}},
+      {IDM_TIMESETTINGS, 1, {"dialog 303"}},
+      {IDM_STATUS, 1, {"dialog 302"}},
+      {IDM_HELP, 1, {"help"}},
+      {IDM_EXIT, 1, {"close"}},
+      {IDM_DRAWCIRCLE, 1, {"invalidate"}},
+      {IDM_SETUP, 1, {}},
+      {99, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    RecordingSurface surface;
+    AttachPortDevice(0x3FC, 1, std::make_shared<PortProbe>(surface.calls));
+    Settings.InitDecoder = c.init_decoder;
+    Settings.InitPort = 0x3FC;
+    Settings.InitMask = 259;
+    OnCommand(surface, c.id);
+    EXPECT_EQ(surface.calls, c.calls);
+    DetachAllPortDevices();
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 TEST_F(MainWindowTest, HelpOpensTheProgramsOwnTextInAViewer) {

@@ -74,6 +74,20 @@ TEST(X11WindowTest, SimulatorSetsTheClockAndAutoExitEndsTheWindow) {
     EXPECT_TRUE(Contains(ini, kept)) << kept << "\n" << ini;
 }
 
+TEST(X11WindowTest, AnXServerThatDoesNotAnswerMeansHeadless) {
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "AutoExit=1\r\n");
+  setenv("DISPLAY", ":4999", 1);  // no server there
+  unsetenv("QT_QPA_PLATFORM");
+  const auto result = test::RunTempul({"--simulate=2026-12-22T14:34:30+01:00", "--speed", "max"});
+  unsetenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(Contains(result.err, "tempul: no display can be opened; running headless\n"))
+      << result.err;
+  EXPECT_TRUE(Contains(result.out, " Time: 14:36  Date: 22.12.2026 \n")) << result.out;
+}
+
 TEST(X11WindowTest, SigtermEndsTheWindowAsAConsentedClose) {
   test::Xvfb x(1024, 768);
   ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
