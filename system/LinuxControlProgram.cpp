@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "system/AlsaToneOutput.h"
 #include "system/WindowSystem.h"
 #include "system/LocalTime.h"
 
@@ -36,10 +37,13 @@ struct timespec ToTimespec(int64_t ns) {
 
 }  // namespace
 
-LinuxControlProgram::LinuxControlProgram(ClockSetter set_clock)
+LinuxControlProgram::LinuxControlProgram(ClockSetter set_clock, ToneOutputOpener open_sound)
     : mono_origin_(RawMonotonicNs()),
       set_clock_(set_clock ? std::move(set_clock) : ClockSetter(SetRealtimeClock)),
-      not_permitted_(ShowNotPermittedBox) {}
+      not_permitted_(ShowNotPermittedBox),
+      speaker_(open_sound ? std::move(open_sound) : ToneOutputOpener([] {
+        return OpenAlsaToneOutput();
+      })) {}
 
 int64_t LinuxControlProgram::RawMonotonicNs() {
   struct timespec ts {};
@@ -50,11 +54,6 @@ int64_t LinuxControlProgram::RawMonotonicNs() {
 void LinuxControlProgram::SetNotPermittedNotifier(Notifier notifier) {
   std::lock_guard lock(hooks_mutex_);
   not_permitted_ = std::move(notifier);
-}
-
-void LinuxControlProgram::SetTonePlayer(TonePlayer player) {
-  std::lock_guard lock(hooks_mutex_);
-  tone_player_ = std::move(player);
 }
 
 MonoNs LinuxControlProgram::Monotonic() { return RawMonotonicNs() - mono_origin_; }
@@ -82,13 +81,8 @@ int LinuxControlProgram::SetDateTime(const DateTime& dt, MonoNs valid_at, int64_
 }
 
 void LinuxControlProgram::Beep(unsigned hz, unsigned ms) {
-  TonePlayer play;
-  {
-    std::lock_guard lock(hooks_mutex_);
-    play = tone_player_;
-  }
-  if (play) play(hz, ms);
-  // The caller is blocked for the tone's duration, heard or not.
+  if (IsShutDown()) return;  // the program is ending
+  speaker_.Queue(hz, ms);
   Sleep(ms);
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "system/ControlProgram.h"
+#include "system/Speaker.h"
 #include "system/ThreadGate.h"
 
 namespace tempul {
@@ -29,21 +30,20 @@ class LinuxControlProgram : public ControlProgram {
   // it must not block it for long (the application hands the box to its
   // user-interface thread).
   using Notifier = std::function<void()>;
-  // Plays a tone of hz for ms without blocking; Beep blocks for the duration.
-  using TonePlayer = std::function<void(unsigned hz, unsigned ms)>;
 
-  // The real clock_settime unless another setter is given.
-  explicit LinuxControlProgram(ClockSetter set_clock = {});
+  // The real clock_settime unless another setter is given; the sound
+  // device through ALSA unless another is given.
+  explicit LinuxControlProgram(ClockSetter set_clock = {}, ToneOutputOpener open_sound = {});
   ~LinuxControlProgram() override = default;
 
   // Default: the error box "Error" through WinMessageBox.
   void SetNotPermittedNotifier(Notifier notifier);
-  // Default: none, the tone is silent.
-  void SetTonePlayer(TonePlayer player);
 
   MonoNs Monotonic() override;
   void GetDateTime(DateTime& dt) override;
   int SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns = nullptr) override;
+  // The tone goes to the speaker's player thread; the caller is blocked for
+  // its duration, heard or not, and never by the sound device.
   void Beep(unsigned hz, unsigned ms) override;
   bool Sleep(unsigned ms) override;
   int CreateThread(ThreadId* tid, void (*entry)(uintptr_t), uintptr_t arg, uint32_t flags,
@@ -62,7 +62,6 @@ class LinuxControlProgram : public ControlProgram {
 
   std::mutex hooks_mutex_;
   Notifier not_permitted_;
-  TonePlayer tone_player_;
   std::atomic<bool> told_not_permitted_{false};
 
   std::mutex sleep_mutex_;
@@ -70,6 +69,7 @@ class LinuxControlProgram : public ControlProgram {
   std::atomic<bool> shut_down_{false};
 
   ThreadTable threads_;
+  Speaker speaker_;  // ended first: its player may still be playing
 };
 
 }  // namespace tempul

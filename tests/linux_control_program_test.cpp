@@ -162,17 +162,6 @@ TEST_F(LinuxServices, MonotonicStartsAtConstruction) {
   EXPECT_GE(b, a);
 }
 
-TEST_F(LinuxServices, BeepHandsTheToneOnAndBlocksForItsLength) {
-  LinuxControlProgram cp(clock_.Setter());
-  std::vector<std::pair<unsigned, unsigned>> tones;
-  cp.SetTonePlayer([&](unsigned hz, unsigned ms) { tones.emplace_back(hz, ms); });
-  const MonoNs before = cp.Monotonic();
-  cp.Beep(2000, 20);
-  EXPECT_GE(cp.Monotonic() - before, 20 * kNsPerMs);
-  const std::vector<std::pair<unsigned, unsigned>> expected = {{2000, 20}};
-  EXPECT_EQ(tones, expected);
-}
-
 TEST_F(LinuxServices, SleepAfterShutdownReturnsFalseAtOnce) {
   LinuxControlProgram cp(clock_.Setter());
   EXPECT_TRUE(cp.Sleep(1));
