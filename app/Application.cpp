@@ -14,6 +14,7 @@
 #include "decoder/DecoderState.h"
 #include "decoder/IOThread.h"
 #include "ports/Ports.h"
+#include "ports/StandardDevices.h"
 #include "settings/ConfigFile.h"
 #include "settings/Settings.h"
 #include "signal/RecordingDevice.h"
@@ -70,8 +71,10 @@ LineWriter::Config OutputConfig(bool virtual_time) {
 // Returns 0, or the exit status of a refusal.
 int Prepare(const Options& options, Preparation& p) {
   std::string error;
-  if (!options.devices.empty())
-    return ReportUsageError("--device: real receiver devices are not supported yet");
+  if (!options.devices.empty() && (options.simulate || options.replay_file))
+    return ReportUsageError("--device cannot be used with --simulate or --replay");
+  for (const DeviceOption& device : options.devices)
+    if (!CheckDeviceText(device.device, error)) return ReportUsageError("--device: " + error);
   if (options.noise && !ParseNoiseOptions(*options.noise, p.noise, error))
     return ReportUsageError("--noise: " + error);
   if (options.replay_file) {
@@ -111,9 +114,15 @@ int Prepare(const Options& options, Preparation& p) {
   return 0;
 }
 
-// The simulated or replayed receiver, wired to the configured port.
+// The simulated or replayed receiver, wired to the configured port; on the
+// real time line the PC's register blocks and the devices of the command
+// line.
 void AttachReceiver(const Options& options, Preparation& p) {
-  if (!p.virtual_cp) return;
+  if (!p.virtual_cp) {
+    AttachStandardDevices();
+    for (const DeviceOption& device : options.devices) AttachDevice(device.address, device.device);
+    return;
+  }
   std::unique_ptr<SignalSource> source;
   uint8_t idle = 0;
   if (options.simulate) {
@@ -214,6 +223,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   // that it ends before the settings are written.
   DecoderState.IOThreadRun = 0;
   CP().Shutdown();
+  WakePortWaits();
   // Nor may it wait for a reader of its outputs.
   p.standard_output->StopWaiting();
   if (p.events) p.events->Out().StopWaiting();

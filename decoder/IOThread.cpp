@@ -189,16 +189,18 @@ void IOThreadProc(uintptr_t /*arg*/) {
     s.Synced = false;
     DecoderState.SyncState = 1;
     do {
-      WaitLevelHigh();
+      // Each edge is stamped with its own instant where the device reports
+      // one, else with the moment the wait loop saw it.
+      const MonoNs rising = WaitLevelHigh();
       if (CP().IsShutDown()) return;
       s.PrevPulseStart = s.PulseStart;
-      s.PulseStartNs = CP().Monotonic();
+      s.PulseStartNs = rising;
       s.PulseStart = Hundredths(s.PulseStartNs);
       if (Settings.BeepSecond != 0) Beep(2000, 20);
 
-      WaitLevelLow();
+      const MonoNs falling = WaitLevelLow();
       if (CP().IsShutDown()) return;
-      s.PulseEnd = TimeHundredths();
+      s.PulseEnd = Hundredths(falling);
       s.PulseLength = s.PulseEnd - s.PulseStart;
       s.PulsePeriod = s.PulseStart - s.PrevPulseStart;
 

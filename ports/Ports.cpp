@@ -1,5 +1,9 @@
 #include "ports/Ports.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <optional>
 #include <vector>
 
 #include "system/ControlProgram.h"
@@ -9,7 +13,14 @@ namespace tempul {
 
 bool PortDevice::Wait(uint16_t /*offset*/, unsigned ms) { return CP().Sleep(ms); }
 
+EdgeWait PortDevice::WaitEdge(uint16_t /*offset*/, MonoNs /*deadline*/, MonoNs* /*when*/) {
+  return EdgeWait::Polls;
+}
+
 namespace {
+
+// The longest a wait loop leaves its settings unread while a device waits.
+constexpr MonoNs kLongestDeviceWait = kNsPerSecond;
 
 // One block of attached addresses: [base, base + length).
 struct PortBlock {
@@ -27,6 +38,11 @@ std::vector<PortBlock>& Blocks() {
   return blocks;
 }
 
+std::shared_ptr<PortDevice>& Unmapped() {
+  static std::shared_ptr<PortDevice> device;
+  return device;
+}
+
 const PortBlock* FindBlock(uint16_t port) {
   const auto& blocks = Blocks();
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
@@ -37,9 +53,17 @@ const PortBlock* FindBlock(uint16_t port) {
 // The device at port and the port's offset in its block; nullptr when none.
 PortDevice* Find(uint16_t port, uint16_t* offset) {
   const PortBlock* block = FindBlock(port);
-  if (!block) return nullptr;
+  if (!block) {
+    *offset = port;
+    return Unmapped().get();
+  }
   *offset = static_cast<uint16_t>(port - block->base);
   return block->device.get();
+}
+
+void DrainPortWake() {
+  uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = ::read(PortWakeFd(), &count, sizeof count);
 }
 
 // The logical level of a port byte: 1 when (any masked bit is set) differs
@@ -49,21 +73,40 @@ bool LevelOf(uint16_t byte, uint16_t mask, bool invert) {
   return any != invert;
 }
 
-// Polls the receiver's port until the logical level is the one wanted. The
-// inversion is taken once, on entry; port and mask are read at every poll,
-// so a change made by the I/O port dialog counts from the next poll on.
-// Between polls the device at the port waits 1 ms (it may return earlier
-// when its byte changes); when the services are shut down the loop ends.
-void WaitLevel(bool wanted) {
+// Waits until the logical level of the receiver's port is the one wanted.
+// The inversion is taken once, on entry; port and mask are read afresh after
+// every wait, so a change made by the I/O port dialog counts from the next
+// read on. A device that can wait for an edge is waited on; one that cannot
+// waits 1 ms between reads. When the services are shut down the loop ends.
+MonoNs WaitLevel(bool wanted) {
   const bool invert = Settings.IOInvert != 0;
+  std::optional<MonoNs> edge;  // the instant of the change the last wait reported
   for (;;) {
     const uint16_t port = Settings.IOPort;
     const uint16_t mask = Settings.IOMask;
-    if (LevelOf(INP8(port), mask, invert) == wanted) return;
     uint16_t offset = 0;
     PortDevice* device = Find(port, &offset);
-    const bool go_on = device ? device->Wait(offset, 1) : CP().Sleep(1);
-    if (!go_on) return;
+    const uint8_t byte = device ? device->Read(offset) : 0xFF;
+    if (LevelOf(byte, mask, invert) == wanted) return edge ? *edge : CP().Monotonic();
+    MonoNs when = 0;
+    const EdgeWait seen =
+        device ? device->WaitEdge(offset, CP().Monotonic() + kLongestDeviceWait, &when)
+               : EdgeWait::Polls;
+    edge.reset();
+    switch (seen) {
+      case EdgeWait::Edge:
+        edge = when;
+        break;
+      case EdgeWait::Woken:
+        DrainPortWake();
+        break;
+      case EdgeWait::Deadline:
+        break;
+      case EdgeWait::Polls:
+        if (!(device ? device->Wait(offset, 1) : CP().Sleep(1))) return CP().Monotonic();
+        break;
+    }
+    if (CP().IsShutDown()) return CP().Monotonic();
   }
 }
 
@@ -81,14 +124,32 @@ void AttachPortDevice(uint16_t base, uint16_t length, std::shared_ptr<PortDevice
   if (device) blocks.push_back(PortBlock{first, length, std::move(device)});
 }
 
+void SetUnmappedPortDevice(std::shared_ptr<PortDevice> device) { Unmapped() = std::move(device); }
+
 std::shared_ptr<PortDevice> PortDeviceAt(uint16_t port, uint16_t* offset) {
   const PortBlock* block = FindBlock(port);
-  if (!block) return nullptr;
+  if (!block) {
+    if (offset) *offset = port;
+    return Unmapped();
+  }
   if (offset) *offset = static_cast<uint16_t>(port - block->base);
   return block->device;
 }
 
-void DetachAllPortDevices() { Blocks().clear(); }
+void DetachAllPortDevices() {
+  Blocks().clear();
+  Unmapped().reset();
+}
+
+int PortWakeFd() {
+  static const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  return fd;
+}
+
+void WakePortWaits() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(PortWakeFd(), &one, sizeof one);
+}
 
 uint16_t INP8(uint16_t port) {
   uint16_t offset = 0;
@@ -117,9 +178,9 @@ int LogicalLevel() {
   return LevelOf(INP8(port), Settings.IOMask, Settings.IOInvert != 0) ? 1 : 0;
 }
 
-void WaitLevelHigh() { WaitLevel(true); }
+MonoNs WaitLevelHigh() { return WaitLevel(true); }
 
-void WaitLevelLow() { WaitLevel(false); }
+MonoNs WaitLevelLow() { return WaitLevel(false); }
 
 void WriteInitByte() {
   if (Settings.InitDecoder != 0)

@@ -7,7 +7,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "system/ControlProgram.h"
+
 namespace tempul {
+
+// What a device's wait for a change saw.
+enum class EdgeWait {
+  Polls,     // the device cannot wait: the caller polls it (Wait)
+  Edge,      // the byte may have changed, at the reported instant
+  Deadline,  // nothing changed before the deadline
+  Woken,     // WakePortWaits was called (a change of settings, shut-down)
+};
 
 // A device behind a block of port addresses (a serial port's registers, a
 // parallel port, a simulated or replayed receiver).
@@ -20,13 +30,28 @@ class PortDevice {
   // Waits about ms, or less when what Read(offset) returns changes. Returns
   // false when the services have been shut down. Default: CP().Sleep(ms).
   virtual bool Wait(uint16_t offset, unsigned ms);
+  // Blocks until the byte at offset may have changed, the deadline passes
+  // or the waits are woken. On Edge, *when is the change's own instant (the
+  // kernel's timestamp, or the moment the device's wait returned). A device
+  // that cannot wait returns Polls at once: the default.
+  virtual EdgeWait WaitEdge(uint16_t offset, MonoNs deadline, MonoNs* when);
 };
 
 // Attaches a device to length addresses from base on, replacing what was there.
 // Attach before the I/O thread starts.
 void AttachPortDevice(uint16_t base, uint16_t length, std::shared_ptr<PortDevice> device);
+// The device of every address no block holds; its offset is the address
+// itself. None (the empty bus) until one is set.
+void SetUnmappedPortDevice(std::shared_ptr<PortDevice> device);
 std::shared_ptr<PortDevice> PortDeviceAt(uint16_t port, uint16_t* offset = nullptr);
+// Detaches every block and the device of the unmapped addresses.
 void DetachAllPortDevices();
+
+// Wakes a device wait of the wait loops at once, from any thread: call it
+// after changing IOPort, IOMask or IOInvert and at shut-down. WaitEdge
+// implementations watch PortWakeFd (readable once woken).
+void WakePortWaits();
+int PortWakeFd();
 
 uint16_t INP8(uint16_t port);   // the byte in the low 8 bits, high 8 bits 0
 uint16_t INP16(uint16_t port);  // low byte from port, high byte from port + 1
@@ -38,10 +63,14 @@ void OUTP16(uint16_t port, uint16_t value);
 int LogicalLevel();
 
 // Return as soon as the logical level is 1 (WaitLevelHigh) or 0
-// (WaitLevelLow). Poll with a 1 ms wait in between; also return when the
+// (WaitLevelLow), with the instant the level began: the edge's own time
+// where the device waits for edges and reports them, otherwise the moment
+// the level was seen. A device that can wait is waited on (at most a second
+// at a time, so that settings are looked at again even without a wake);
+// the others are polled with a 1 ms wait in between. Also return when the
 // services are shut down.
-void WaitLevelHigh();
-void WaitLevelLow();
+MonoNs WaitLevelHigh();
+MonoNs WaitLevelLow();
 
 // The initialisation and deinitialisation writes: the low byte of InitMask
 // to InitPort when InitDecoder is on (DeinitMask to DeinitPort likewise).

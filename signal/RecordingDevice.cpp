@@ -26,6 +26,10 @@ bool RecordingDevice::Wait(uint16_t offset, unsigned ms) {
   return inner_ ? inner_->Wait(inner_offset_, ms) : PortDevice::Wait(offset, ms);
 }
 
+EdgeWait RecordingDevice::WaitEdge(uint16_t /*offset*/, MonoNs deadline, MonoNs* when) {
+  return inner_ ? inner_->WaitEdge(inner_offset_, deadline, when) : EdgeWait::Polls;
+}
+
 void AttachRecorder(uint16_t port, SignalRecorder& recorder) {
   uint16_t offset = 0;
   std::shared_ptr<PortDevice> inner = PortDeviceAt(port, &offset);

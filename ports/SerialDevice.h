@@ -1,0 +1,55 @@
+// A serial port's register block (eight addresses from its base) on a Linux
+// tty: the modem-status register (+6) reads CTS, DSR, RI and DCD as bits 4
+// to 7 and the changes since its last read as bits 0 to 3; the modem-control
+// register (+4) drives DTR (bit 0) and RTS (bit 1) and reads back what was
+// written; the other registers read as the empty bus. A receiver that waits
+// on the status lines is woken by their changes.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "ports/DeviceHealth.h"
+#include "ports/Ports.h"
+
+namespace tempul {
+
+inline constexpr uint16_t kSerialBlockLength = 8;
+inline constexpr uint16_t kModemControlRegister = 4;
+inline constexpr uint16_t kModemStatusRegister = 6;
+
+class SerialDevice : public PortDevice {
+ public:
+  // path: the tty; base: the block's first address, named in messages.
+  SerialDevice(std::string path, uint16_t base);
+  ~SerialDevice() override;
+
+  uint8_t Read(uint16_t offset) override;
+  void Write(uint16_t offset, uint8_t value) override;
+  EdgeWait WaitEdge(uint16_t offset, MonoNs deadline, MonoNs* when) override;
+
+ private:
+  // With mutex_ held. Opens the port when it is due; true when open. A box
+  // to show goes to *box.
+  bool EnsureOpen(std::string* box);
+  // The port failed with error: closed (or, while a wait uses it, closed by
+  // that wait), told once, tried again later.
+  void Fail(DeviceFault fault, int error, std::string* box);
+  void CloseUnlessWaiting();
+  // Drives DTR and RTS as the modem-control byte says.
+  int ApplyModemControl();
+
+  const std::string path_;
+  const uint16_t base_;
+  std::mutex mutex_;
+  DeviceHealth health_;
+  int fd_ = -1;
+  bool waiting_ = false;     // a wait uses fd_ without the lock
+  bool close_after_wait_ = false;
+  bool can_wait_ = true;     // false once the port refused TIOCMIWAIT
+  uint8_t modem_control_ = 0;
+  bool modem_control_written_ = false;
+  int last_status_ = 0;      // the status lines at the last status read
+};
+
+}  // namespace tempul

@@ -1,0 +1,23 @@
+// The PC's register blocks on Linux, and the devices the command line
+// attaches to port addresses.
+//
+// COM1 to COM4 (3F8, 2F8, 3E8, 2E8) reach /dev/ttyS0 to /dev/ttyS3. A
+// device given as ADDR=DEV stands at ADDR in front of them:
+//   gpio:CHIP:LINE   a GPIO line, at that one address
+//   any other path   a serial port, the eight registers from ADDR on
+// Devices are opened when first used, so attaching costs nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tempul {
+
+void AttachStandardDevices();
+
+// Whether text names a device that can be attached; otherwise why not.
+bool CheckDeviceText(const std::string& text, std::string& error);
+// Attaches the device text names (checked before) at address.
+void AttachDevice(uint16_t address, const std::string& text);
+
+}  // namespace tempul
