@@ -19,6 +19,7 @@
 #include "settings/Settings.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
+#include "system/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {
@@ -214,6 +215,8 @@ TEST_F(SerialDeviceTest, AWriteBeforeThePortCanBeOpenedIsMadeWhenItOpens) {
 // The real kernel: a pseudo-terminal is a tty, but refuses TIOCMGET.
 TEST(SerialDeviceOnLinux, APseudoTerminalIsNoSerialPort) {
   SetDeviceKernel(nullptr);
+  VirtualControlProgram cp(0);  // the time line the retries are timed on
+  SetControlProgram(&cp);
   test::RecordingMessageBoxes boxes;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -230,6 +233,7 @@ TEST(SerialDeviceOnLinux, APseudoTerminalIsNoSerialPort) {
   EXPECT_TRUE(Contains(boxes.boxes[0].text, slave + " (port 3F8)")) << boxes.boxes[0].text;
   EXPECT_TRUE(Contains(boxes.boxes[0].text, "not a serial port")) << boxes.boxes[0].text;
   ::close(master);
+  SetControlProgram(nullptr);
 }
 
 }  // namespace
