@@ -1,3 +1,5 @@
+#include <QPointer>
+
 #include "app/Dialogs.h"
 #include "dialogs/DialogProcedures.h"
 #include "dialogs/QtTemplateDialog.h"
@@ -8,8 +10,11 @@ void RunDialog(int dialog_id, QWidget* owner) {
   const DialogTemplate* dialog = FindDialogTemplate(dialog_id);
   const DialogProcedure procedure = DialogProcedureOf(dialog_id);
   if (!dialog || !procedure) return;
-  QtTemplateDialog window(*dialog, procedure, owner);
-  window.exec();
+  // On the heap: should the owner go while the dialog runs (the program is
+  // ending), it takes the dialog with it.
+  QPointer<QtTemplateDialog> window = new QtTemplateDialog(*dialog, procedure, owner);
+  window->exec();
+  delete window.data();
 }
 
 }  // namespace tempul

@@ -67,6 +67,8 @@ void QtValueSet::paintEvent(QPaintEvent*) {
       const QRect cell = CellRect(row, column);
       const auto colour = colours_[static_cast<std::size_t>(Index(row, column))];
       painter.fillRect(cell, colour ? ColourOfIndex(*colour, pal) : pal.color(QPalette::Base));
+      painter.setPen(pal.color(QPalette::Active, QPalette::Mid));
+      painter.drawRect(cell.adjusted(0, 0, -1, -1));
     }
   if (selected_row_ > 0) {
     QPen pen(pal.color(QPalette::Active, QPalette::WindowText));

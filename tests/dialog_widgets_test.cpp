@@ -445,5 +445,16 @@ TEST_F(DialogWidgetsTest, RunDialogRunsEachDialogModally) {
   RunDialog(999, nullptr);  // no such dialog: returns at once
 }
 
+// The program may end while a dialog is open: its owner goes, and the
+// dialog with it.
+TEST_F(DialogWidgetsTest, RunDialogSurvivesItsOwnerGoing) {
+  auto* owner = new QWidget;
+  owner->show();
+  QTimer::singleShot(0, [owner] { delete owner; });
+  QPointer<QWidget> guard(owner);
+  RunDialog(ID_STATUSDLG, owner);
+  EXPECT_TRUE(guard.isNull());
+}
+
 }  // namespace
 }  // namespace tempul
