@@ -2,6 +2,7 @@
 
 #include "dialogs/AutoScan.h"
 #include "dialogs/HexField.h"
+#include "ports/Ports.h"
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
 
@@ -64,6 +65,9 @@ void TakeValuesBack(DialogControls& dialog) {
   Settings.InitMask = FieldValue(dialog, IDC_IO_INITMASK);
   Settings.DeinitPort = FieldValue(dialog, IDC_IO_DEINITPORT);
   Settings.DeinitMask = FieldValue(dialog, IDC_IO_DEINITMASK);
+  // The I/O thread may be waiting at the old port for an edge of the old
+  // bit: it looks at the new settings at once.
+  WakePortWaits();
 }
 
 // The usual connection points. A null text leaves its field alone.

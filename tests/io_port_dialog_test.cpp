@@ -1,6 +1,9 @@
 // The I/O port dialog against a double of its controls: what it shows when
 // it opens, the enabling of the initialisation fields, the presets, the
 // hexadecimal fields, and that Settings change only on "~Eingabe".
+#include <unistd.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 
 #include "dialogs/HexField.h"
 #include "dialogs/IoPortDialog.h"
+#include "ports/Ports.h"
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
 #include "support/DialogDouble.h"
@@ -240,6 +244,25 @@ TEST_F(IoPortDialogTest, EingabeTakesEveryFieldAndFlagBack) {
                                               {"DeinitDecoder", "1"},
                                               {"DeinitPort", "634"},
                                               {"DeinitMask", "1"}}));
+}
+
+// Whether the port waits have been woken since the last look.
+bool PortWaitsWoken() {
+  uint64_t count = 0;
+  return ::read(PortWakeFd(), &count, sizeof count) == sizeof count && count > 0;
+}
+
+// The I/O thread may be blocked waiting for an edge at the old port: the
+// new settings wake it; a cancelled dialog changes nothing to wake it for.
+TEST_F(IoPortDialogTest, EingabeWakesThePortWaits) {
+  for (bool confirm : {true, false}) {
+    (void)PortWaitsWoken();
+    DialogDouble d(DLG_IOPORT);
+    d.Open();
+    d.Type(IDC_IO_MASK, "1");
+    d.Press(confirm ? IDC_IO_OK : IDC_IO_CANCEL);
+    EXPECT_EQ(PortWaitsWoken(), confirm);
+  }
 }
 
 TEST_F(IoPortDialogTest, AbbruchAndEscAfterChangesLeaveSettingsAlone) {
