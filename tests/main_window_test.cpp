@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -185,6 +186,33 @@ TEST_F(MainWindowTest, MenuHintsGoIntoTheTitleBar) {
   window->MenuAction(IDM_ABOUT)->hover();
   window->MenuAction(IDM_HELP)->hover();
   EXPECT_EQ(window->windowTitle(), "Info über das Programm");
+}
+
+TEST_F(MainWindowTest, HintsFollowTheKeyboardThroughTheMenu) {
+  auto window = OpenWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window.get(), Qt::Key_S, Qt::AltModifier);
+  QWidget* popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Decoder-I/O-Port einstellen");
+  QTest::keyClick(popup, Qt::Key_Down);
+  EXPECT_EQ(window->windowTitle(), "Systemzeit-Übernahme konfigurieren");
+  QTest::keyClick(popup, Qt::Key_Down);  // over the separator
+  EXPECT_EQ(window->windowTitle(), "Programm unsichtbar starten");
+  QTest::keyClick(popup, Qt::Key_Right);  // on to the Info menu
+  popup = QApplication::activePopupWidget();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Statusbits anzeigen");
+  QTest::keyClick(popup, Qt::Key_Down);  // Online-Hilfe: no hint of its own
+  EXPECT_EQ(window->windowTitle(), "Statusbits anzeigen");
+  QTest::keyClick(popup, Qt::Key_Down);
+  EXPECT_EQ(window->windowTitle(), "Info über das Programm");
+  // Back in the bar, its item is the highlighted one.
+  QTest::keyClick(popup, Qt::Key_Escape);
+  EXPECT_EQ(window->windowTitle(), "Status- und Programminfo");
+  // Leaving the menu: nothing sets the title back.
+  QTest::keyClick(window->menuBar(), Qt::Key_Escape);
+  EXPECT_EQ(window->windowTitle(), "Status- und Programminfo");
 }
 
 TEST_F(MainWindowTest, TheMenuMirrorsItsTable) {
