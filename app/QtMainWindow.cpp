@@ -246,8 +246,12 @@ void QtMainWindow::Query(int& x, int& y, int& cx, int& cy) {
                            client.width() + frame.width() - now.width(),
                            client.height() + frame.height() - now.height());
   const LowerLeftGeometry g = LowerLeftFromFrameRect(normal_frame, Desktop());
-  x = g.x;
-  y = g.y;
+  // Under Wayland a program neither places its windows nor learns where they
+  // are: the position kept so far stays (for the next start under X11).
+  if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    x = g.x;
+    y = g.y;
+  }
   cx = g.cx;
   cy = g.cy;
 }
