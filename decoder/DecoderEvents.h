@@ -20,9 +20,10 @@ struct MinuteEvent {
 struct ApplyEvent {
   MonoNs t = 0;  // time base when the telegram was applied (the set happened)
   bool plausible = false;
-  // The instant the clock was set to, exactly (the record's time plus the
-  // time since second 1 began), in UTC nanoseconds since the epoch. Absent
-  // when no set was attempted or the record named no valid local time.
+  // The instant the set used, exactly (the record's time plus the time
+  // since second 1 began), in UTC nanoseconds since the epoch. Absent when
+  // no set was attempted: the telegram not plausible, or the record naming
+  // no valid date and time.
   std::optional<int64_t> set_utc_ns;
   std::optional<int> result;  // the set's result; absent when none was attempted
   int32_t timeset = 0;        // TimeSet afterwards
