@@ -32,8 +32,8 @@ class AlsaToneOutput : public ToneOutput {
     const uint64_t frames = uint64_t{kToneSampleRate} * ms / 1000;
     int recoveries = 0;
     for (uint64_t first = 0; first < frames && !stop.load(); first += kPiece) {
-      const std::vector<int16_t> piece = SquareWave(
-          hz, kToneSampleRate, first, static_cast<std::size_t>(std::min<uint64_t>(kPiece, frames - first)));
+      const auto count = static_cast<std::size_t>(std::min<uint64_t>(kPiece, frames - first));
+      const std::vector<int16_t> piece = SquareWave(hz, kToneSampleRate, first, count);
       std::size_t done = 0;
       while (done < piece.size()) {
         const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, piece.data() + done, piece.size() - done);
