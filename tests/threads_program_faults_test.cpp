@@ -160,14 +160,15 @@ TEST(ProgramFaults, AReaderThatStopsReadingDoesNotHoldTheClose) {
       {"--simulate=2026-12-22T14:34:30+01:00", "--speed", "max", "--headless", "--events", "-"});
   // Nobody reads the pipe: wait until it is full, that is until it holds
   // plenty and has stopped growing (small writes leave room in its pages).
-  int queued = 0, before = -1;
+  int queued = 0, before = -1, steady = 0;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((queued < 32768 || queued != before) && std::chrono::steady_clock::now() < give_up) {
+  while (steady < 3 && std::chrono::steady_clock::now() < give_up) {
     before = queued;
     ::usleep(200000);
     ASSERT_EQ(::ioctl(program.out_fd(), FIONREAD, &queued), 0);
+    steady = queued >= 32768 && queued == before ? steady + 1 : 0;
   }
-  ASSERT_GE(queued, 32768);
+  ASSERT_EQ(steady, 3) << queued << " bytes in the pipe";
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 1);
   std::ifstream err(program.err_path());
