@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QCoreApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QTest>
 #include <QPainter>
 
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "app/BitArc.h"
 #include "app/DisplayPicture.h"
@@ -240,6 +245,55 @@ TEST(DisplayPictureTest, OnlyWhatChangedIsRepainted) {
   EXPECT_TRUE(c.top && c.middle && c.bottom);
   EXPECT_FALSE(c.circle_cleared);
   EXPECT_EQ(c.new_marks, 0);
+}
+
+// The region of each paint event the client gets.
+struct PaintRegions : QObject {
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  std::vector<QRegion> regions;
+};
+
+TEST(DisplayWidgetTest, ARefreshRepaintsOnlyWhatChanged) {
+  test::EnsureQtApplication();
+  QtDisplayWidget client;
+  client.resize(kW, kH);
+  client.setFont(QFont("DejaVu Sans", 8));
+  PaintRegions paints;
+  client.installEventFilter(&paints);
+  DisplayPicture picture;
+  picture.circle = true;
+  picture.lines.top = "   Sync found - decoding data   ";
+  picture.lines.bottom = " Second Counter: 09 ";
+  picture.marks = 10;
+  client.Show(picture);
+  client.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&client));
+  QCoreApplication::processEvents();
+
+  // The same state again: nothing is repainted.
+  paints.regions.clear();
+  client.Show(picture);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(paints.regions.empty());
+
+  // One second later: the new mark and the counter, nothing else.
+  picture.marks = 11;
+  picture.lines.bottom = " Second Counter: 10 ";
+  client.Show(picture);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(paints.regions.size(), 1u);
+  const QRegion& painted = paints.regions[0];
+  const QRect mark = BitArcPath(client.size(), 10).boundingRect().toAlignedRect();
+  EXPECT_TRUE(painted.contains(mark));
+  EXPECT_TRUE(painted.contains(BottomLineRect(client.size(), client.font())));
+  EXPECT_FALSE(painted.intersects(TopLineRect(client.size(), client.font())));
+  EXPECT_FALSE(painted.intersects(BitArcPath(client.size(), 0).boundingRect().toAlignedRect()));
+  int area = 0;
+  for (const QRect& r : painted) area += r.width() * r.height();
+  EXPECT_LT(area, kW * kH / 4);
 }
 
 }  // namespace
