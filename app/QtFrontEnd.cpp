@@ -1,9 +1,6 @@
 #include "app/QtFrontEnd.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QIcon>
-#include <QMenu>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #if QT_CONFIG(sessionmanager)
@@ -18,6 +15,7 @@
 
 #include "app/Application.h"
 #include "app/QtMainWindow.h"
+#include "app/QtTray.h"
 #include "settings/Settings.h"
 #include "system/LinuxControlProgram.h"
 #include "system/QtMessageBoxes.h"
@@ -54,7 +52,8 @@ class QtFrontEnd : public FrontEnd {
     QObject::connect(window_.get(), &QtMainWindow::MessageLoopEnded, [] { QApplication::exit(0); });
     window_->PlaceMainWindow();
     window_->SetTitle(kMainWindowTitle);
-    if (Settings.HideWin != 0 && QSystemTrayIcon::isSystemTrayAvailable()) CreateTrayIcon();
+    if (Settings.HideWin != 0 && QSystemTrayIcon::isSystemTrayAvailable())
+      tray_ = std::make_unique<QtTrayIcon>(*window_);
   }
 
   void RunMessageLoop(ProgramContext& context) override {
@@ -77,7 +76,6 @@ class QtFrontEnd : public FrontEnd {
 
   void DestroyMainWindow() override {
     tray_.reset();
-    tray_menu_.reset();
     boxes_.SetOwner(nullptr);
     window_.reset();
   }
@@ -88,29 +86,12 @@ class QtFrontEnd : public FrontEnd {
   }
 
  private:
-  void CreateTrayIcon() {
-    tray_menu_ = std::make_unique<QMenu>();
-    QObject::connect(tray_menu_->addAction(QStringLiteral("&Anzeigen")), &QAction::triggered,
-                     window_.get(), &QtMainWindow::ShowFromTray);
-    QObject::connect(tray_menu_->addAction(QStringLiteral("&Ende")), &QAction::triggered,
-                     window_.get(), &QtMainWindow::Close);
-    tray_ = std::make_unique<QSystemTrayIcon>(window_->windowIcon());
-    tray_->setToolTip(QString::fromUtf8(kMainWindowTitle));
-    tray_->setContextMenu(tray_menu_.get());
-    QObject::connect(tray_.get(), &QSystemTrayIcon::activated,
-                     [this](QSystemTrayIcon::ActivationReason reason) {
-                       if (reason == QSystemTrayIcon::Trigger) window_->ShowFromTray();
-                     });
-    tray_->show();
-  }
-
   int argc_ = 1;
   char* argv_[2];
   QtMessageBoxService boxes_;
   std::unique_ptr<QApplication> app_;
   std::unique_ptr<QtMainWindow> window_;
-  std::unique_ptr<QMenu> tray_menu_;
-  std::unique_ptr<QSystemTrayIcon> tray_;
+  std::unique_ptr<QtTrayIcon> tray_;
 };
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "app/MainWindow.h"
 #include "app/QtDisplay.h"
 #include "app/QtMainWindow.h"
+#include "app/QtTray.h"
 #include "decoder/DecoderState.h"
 #include "ports/Ports.h"
 #include "resources/MainMenu.h"
@@ -296,6 +297,28 @@ TEST_F(MainWindowTest, PlacedFromTheSettingsAndHiddenWithHideWin) {
   EXPECT_FALSE(hidden->isVisible());
   hidden->Query(x, y, cx, cy);
   EXPECT_EQ((std::vector{x, y, cx, cy}), (std::vector{200, 10, 300, 150}));
+}
+
+TEST_F(MainWindowTest, TheTrayMenuShowsTheHiddenWindowOrEndsTheProgram) {
+  Settings.HideWin = 1;
+  auto window = OpenWindow();
+  QMenu menu;
+  FillTrayMenu(menu, *window);
+  const QList<QAction*> items = menu.actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text(), "&Anzeigen");
+  EXPECT_EQ(items[1]->text(), "&Ende");
+  EXPECT_FALSE(window->isVisible());
+  items[0]->trigger();
+  EXPECT_TRUE(window->isVisible());
+  // "Ende" is the menu's: the question while the time is not set.
+  boxes_.answer = MBID_NO;
+  items[1]->trigger();
+  EXPECT_EQ(boxes_.boxes, std::vector{kCloseQuestion});
+  EXPECT_FALSE(window->Ended());
+  boxes_.answer = MBID_YES;
+  items[1]->trigger();
+  EXPECT_TRUE(window->Ended());
 }
 
 TEST_F(MainWindowTest, AFontGivenToTheWindowIsTakenAsSizeAndFace) {
