@@ -177,7 +177,7 @@ TEST(VirtualReceiverAutoScan, ScansBesideTheIOThread) {
   // One sample each time the time line has passed another 50 ms.
   for (int j = 0; j < kScanSampleCount && !d.closed(); ++j) {
     const MonoNs due = (j + 1) * 50 * kMs;
-    while (cp.CurrentInstant() < due) std::this_thread::yield();
+    while (cp.CurrentInstant() < due && !cp.IsShutDown()) std::this_thread::yield();
     d.Advance(kScanIntervalMs);
   }
   for (uint8_t sample : AutoScan.ScanSamples) EXPECT_TRUE(sample == idle || sample == active);
