@@ -36,6 +36,18 @@ class QtFrontEnd : public FrontEnd {
     // window goes (a window started hidden is no window on the screen).
     QApplication::setQuitOnLastWindowClosed(false);
     SetMessageBoxService(&boxes_);
+    // SIGINT, SIGTERM and the end of the desktop session close as a
+    // consented close does, at any stage: also while a box of the start-up
+    // waits for its OK.
+    close_signals_ = std::make_unique<QSocketNotifier>(context.close_signal_fd,
+                                                       QSocketNotifier::Read);
+    QObject::connect(close_signals_.get(), &QSocketNotifier::activated, [this, &context] {
+      if (TakeCloseSignal(context) != 0) CloseWithoutQuestion();
+    });
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(app_.get(), &QGuiApplication::commitDataRequest,
+                     [this](QSessionManager&) { CloseWithoutQuestion(); });
+#endif
     // The I/O thread finds out that the clock may not be set; the box is
     // the user-interface thread's.
     if (context.linux_cp) {
@@ -56,20 +68,8 @@ class QtFrontEnd : public FrontEnd {
       tray_ = std::make_unique<QtTrayIcon>(*window_);
   }
 
-  void RunMessageLoop(ProgramContext& context) override {
-    // SIGINT, SIGTERM and the end of the desktop session close as a
-    // consented close does.
-    QSocketNotifier notifier(context.close_signal_fd, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [this, &context] {
-      if (TakeCloseSignal(context) != 0 && !window_->Ended()) CloseConsented(*window_);
-    });
-#if QT_CONFIG(sessionmanager)
-    QObject::connect(app_.get(), &QGuiApplication::commitDataRequest,
-                     [this](QSessionManager&) {
-                       if (!window_->Ended()) CloseConsented(*window_);
-                     });
-#endif
-    if (!window_->Ended()) QApplication::exec();
+  void RunMessageLoop(ProgramContext&) override {
+    if (!closing_ && !window_->Ended()) QApplication::exec();
   }
 
   FrameGeometry* Frame() override { return window_.get(); }
@@ -81,15 +81,31 @@ class QtFrontEnd : public FrontEnd {
   }
 
   void EndWindowSystem() override {
+    close_signals_.reset();
     SetMessageBoxService(nullptr);
     app_.reset();
   }
 
  private:
+  // A close that asks nothing: the loop ends (or, before it runs, a box
+  // waiting for its answer closes and the loop is not entered), and no box
+  // waits for an answer any more.
+  void CloseWithoutQuestion() {
+    if (closing_) return;
+    closing_ = true;
+    boxes_.StopAsking();
+    if (window_ && !window_->Ended())
+      CloseConsented(*window_);
+    else
+      QApplication::exit(0);
+  }
+
   int argc_ = 1;
   char* argv_[2];
   QtMessageBoxService boxes_;
   std::unique_ptr<QApplication> app_;
+  std::unique_ptr<QSocketNotifier> close_signals_;
+  bool closing_ = false;
   std::unique_ptr<QtMainWindow> window_;
   std::unique_ptr<QtTrayIcon> tray_;
 };

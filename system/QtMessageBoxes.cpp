@@ -76,6 +76,7 @@ int QtMessageBoxService::Show(const std::string& title, const std::string& text,
     ShowOnUserInterfaceThread(title, text, style);
     return question ? MBID_ERROR : MBID_OK;
   }
+  if (stopped_) return stderr_boxes_.Show(title, text, style);
   // A box asked for while a dialog is open (the auto-scan's result) belongs
   // to that dialog and opens over it.
   QWidget* owner = QApplication::activeModalWidget();

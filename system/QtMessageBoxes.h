@@ -34,6 +34,11 @@ class QtMessageBoxService : public MessageBoxService {
   // (the desktop) until set.
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
+  // From now on no box waits for an answer: each goes to standard error as
+  // without a display (the program is ending on a signal, nobody may be
+  // there to answer).
+  void StopAsking() { stopped_ = true; }
+
   // Modal on the user-interface thread. On any other thread the box is
   // queued to the user-interface thread and the call returns at once: MBID_OK
   // for a box with OK, MBID_ERROR (no answer, taken as No) for a question.
@@ -41,6 +46,8 @@ class QtMessageBoxService : public MessageBoxService {
 
  private:
   QPointer<QWidget> owner_;
+  bool stopped_ = false;
+  StderrMessageBoxService stderr_boxes_;
 };
 
 }  // namespace tempul

@@ -55,6 +55,15 @@ TEST(QtMessageBoxesTest, TheThreeStyles) {
   EXPECT_EQ(MessageBoxAnswer(box), MBID_NO);
 }
 
+TEST(QtMessageBoxesTest, OnceTheProgramEndsOnASignalNoBoxWaits) {
+  test::EnsureQtApplication();
+  QtMessageBoxService boxes;
+  boxes.StopAsking();
+  // Shown on standard error instead, with the answers given there.
+  EXPECT_EQ(boxes.Show("Programm beenden", "?", kQuestionBoxStyle), MBID_NO);
+  EXPECT_EQ(boxes.Show("FEHLER", "Fehler beim Speichern von TEMPUL.INI", kErrorBoxStyle), MBID_OK);
+}
+
 TEST(BoxTextTest, CodePage850BytesAreKept) {
   // "Configuration parameter invalid" for a line "Gr\x94\xE1e=\x8E" written
   // on the original system: ö, ß and Ä.

@@ -110,5 +110,26 @@ TEST(X11WindowTest, SigtermEndsTheWindowAsAConsentedClose) {
   EXPECT_TRUE(Contains(ini, "HideWin=1\r\n")) << ini;
 }
 
+TEST(X11WindowTest, SigtermWhileAStartUpBoxWaitsEndsTheProgram) {
+  test::Xvfb x(1024, 768);
+  ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "NoSuchKey=1\r\nWinPosX=9\r\n");
+  test::RunningTempul program({"--simulate"});
+  // The reader's box for the unknown key waits for its OK, before any window.
+  const std::string wait_for_box = "timeout 20 xdotool search --sync --name "
+                                   "'Configuration load error' >/dev/null";
+  ASSERT_EQ(std::system(wait_for_box.c_str()), 0);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  unsetenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string ini = dir.Read("TEMPUL.INI");
+  EXPECT_TRUE(Contains(ini, "# TEMPUL Konfigurationsdatei\r\n")) << ini;
+  EXPECT_TRUE(Contains(ini, "WinPosX=9\r\n")) << ini;
+}
+
 }  // namespace
 }  // namespace tempul
