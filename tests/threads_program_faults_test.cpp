@@ -210,6 +210,32 @@ TEST(ProgramFaults, NamedPipeAsSettingsFileIsNotRead) {
       << boxes;
 }
 
+// Whether the program's main thread holds sig blocked (the close signals are
+// collected from then on).
+bool Blocks(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigBlk:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
+// With a window, a start that waits for the OK of a box (a bad line of
+// TEMPUL.INI) is ended by a close signal too: the box goes, and the program
+// ends as a consented close does.
+TEST(ProgramFaults, CloseSignalEndsAStartThatWaitsForABox) {
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "bogus\r\nBitLen=20\r\n");
+  test::RunningTempul program({"--simulate"});
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!Blocks(program.pid(), SIGTERM) && std::chrono::steady_clock::now() < give_up)
+    ::usleep(10000);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  const std::string ini = dir.Read("TEMPUL.INI");
+  EXPECT_TRUE(Contains(ini, "BitLen=20\r\n")) << ini;
+}
+
 // ------------------------------------------------------------ ranges and resources
 
 TEST(ProgramFaults, OutOfRangeSpeedAndTimeAreRefused) {

@@ -41,6 +41,7 @@ class RunningTempul {
   // not at all.
   int out_fd() const { return out_fd_; }
   void Signal(int sig);
+  pid_t pid() const { return pid_; }
   // Waits for the end (killing it after kMostSecondsPerRun); the exit
   // status, or -1.
   int Wait();
