@@ -1,9 +1,13 @@
 #include "ports/StandardDevices.h"
 
+#include <algorithm>
 #include <memory>
 
+#include "ports/GamePortDevice.h"
 #include "ports/GpioDevice.h"
+#include "ports/ParallelDevice.h"
 #include "ports/Ports.h"
+#include "ports/RawPorts.h"
 #include "ports/SerialDevice.h"
 
 namespace tempul {
@@ -35,6 +39,14 @@ bool ParseGpio(const std::string& text, GpioName& out) {
 
 bool IsGpio(const std::string& text) { return text.rfind(kGpioPrefix, 0) == 0; }
 
+bool Named(const std::string& path, const char* prefix) { return path.rfind(prefix, 0) == 0; }
+
+// The number of addresses from `from` on, at most `length`, that fit below
+// the end of the port space.
+uint16_t Fitting(uint16_t from, uint16_t length) {
+  return static_cast<uint16_t>(std::min<uint32_t>(length, 0x10000u - from));
+}
+
 }  // namespace
 
 void AttachStandardDevices() {
@@ -46,6 +58,17 @@ void AttachStandardDevices() {
   for (const auto& port : serial)
     AttachPortDevice(port.base, kSerialBlockLength,
                      std::make_shared<SerialDevice>(port.path, port.base));
+  const struct {
+    uint16_t base;
+    const char* path;
+  } parallel[] = {{0x378, "/dev/parport0"}, {0x278, "/dev/parport1"}};
+  for (const auto& port : parallel)
+    AttachPortDevice(port.base, kParallelBlockLength,
+                     std::make_shared<ParallelDevice>(port.path, port.base));
+  auto raw = std::make_shared<RawPorts>();
+  AttachPortDevice(kGamePort, 1,
+                   std::make_shared<GamePortDevice>("/dev/input/js0", kGamePort, raw, true));
+  SetUnmappedPortDevice(raw);
 }
 
 bool CheckDeviceText(const std::string& text, std::string& error) {
@@ -69,12 +92,15 @@ void AttachDevice(uint16_t address, const std::string& text) {
     GpioName name;
     if (!ParseGpio(text, name)) return;
     AttachPortDevice(address, 1, std::make_shared<GpioDevice>(name.chip, name.line, text, address));
-    return;
+  } else if (Named(text, "/dev/parport")) {
+    AttachPortDevice(address, Fitting(address, kParallelBlockLength),
+                     std::make_shared<ParallelDevice>(text, address));
+  } else if (Named(text, "/dev/input/js")) {
+    AttachPortDevice(address, 1, std::make_shared<GamePortDevice>(text, address, nullptr, false));
+  } else {
+    AttachPortDevice(address, Fitting(address, kSerialBlockLength),
+                     std::make_shared<SerialDevice>(text, address));
   }
-  const uint16_t length =
-      static_cast<uint16_t>(address > 0xFFFF - kSerialBlockLength + 1 ? 0x10000 - address
-                                                                      : kSerialBlockLength);
-  AttachPortDevice(address, length, std::make_shared<SerialDevice>(text, address));
 }
 
 }  // namespace tempul

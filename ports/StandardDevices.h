@@ -1,10 +1,15 @@
 // The PC's register blocks on Linux, and the devices the command line
 // attaches to port addresses.
 //
-// COM1 to COM4 (3F8, 2F8, 3E8, 2E8) reach /dev/ttyS0 to /dev/ttyS3. A
-// device given as ADDR=DEV stands at ADDR in front of them:
-//   gpio:CHIP:LINE   a GPIO line, at that one address
-//   any other path   a serial port, the eight registers from ADDR on
+// COM1 to COM4 (3F8, 2F8, 3E8, 2E8) reach /dev/ttyS0 to /dev/ttyS3, LPT1
+// and LPT2 (378, 278) /dev/parport0 and /dev/parport1, the game port (201)
+// /dev/input/js0; every other address goes to raw port I/O where the
+// machine grants it. A device given as ADDR=DEV stands at ADDR in front of
+// them:
+//   gpio:CHIP:LINE       a GPIO line, at that one address
+//   /dev/parportN        a parallel port, the three registers from ADDR on
+//   /dev/input/jsN       a joystick as a game port, at that one address
+//   any other path       a serial port, the eight registers from ADDR on
 // Devices are opened when first used, so attaching costs nothing.
 #pragma once
 
