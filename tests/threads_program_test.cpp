@@ -45,6 +45,9 @@ TEST(ProgramTest, RefusesBadStartsBeforeAnythingHappens) {
       {{"--simulate", "--noise", "missing=2"}, 2, "missing"},
       {{"--replay", "missing.signal", "--headless"}, 1, "missing.signal"},
       {{"--replay", "bad.signal", "--headless"}, 1, "bad.signal:3:"},
+      {{"--simulate", "--device", "3F8=/dev/ttyUSB0"}, 2, "--device cannot be used with"},
+      {{"--device", "201=gpio:gpiochip0", "--headless"}, 2, "gpio:CHIP:LINE"},
+      {{"--device", "3F8=ttyUSB0", "--headless"}, 2, "'ttyUSB0' is no device"},
   };
   for (const Case& c : cases) {
     const auto result = RunTempul(c.args);
