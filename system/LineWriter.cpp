@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -59,7 +60,7 @@ bool LineWriter::Write(std::string_view text) {
       if (stopped_) return false;
     }
     if (queued_bytes_ > 0 && queued_bytes_ + text.size() > config_.most_queued) {
-      Lose(lock, name_ + ": output is lost: the reader does not keep up");
+      Lose(lock, name_ + ": lines are lost: the output does not keep up");
       return false;
     }
   }
@@ -158,6 +159,19 @@ void LineWriter::Lose(std::unique_lock<std::mutex>& lock, const std::string& mes
   lock.lock();
 }
 
+// What is queued is not written: the deadline has passed. unwritten: lines
+// of the batch that was being written.
+void LineWriter::GiveUp(std::unique_lock<std::mutex>& lock, std::size_t unwritten) {
+  std::size_t lost = unwritten;
+  for (const std::string& piece : queue_)
+    lost += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+  queue_.clear();
+  queued_bytes_ = 0;
+  done_total_ = queued_total_;
+  Lose(lock, name_ + ": " + std::to_string(lost) + (lost == 1 ? " line was" : " lines were") +
+                 " not written: the output did not take them in time");
+}
+
 bool LineWriter::WriteOut(const std::string& text) {
   const char* p = text.data();
   std::size_t left = text.size();
@@ -196,13 +210,7 @@ void LineWriter::Run() {
     changed_.wait(lock, [&] { return !queue_.empty() || closing_ || stopped_; });
     if (stopped_ || (queue_.empty() && closing_)) break;
     if (give_up_) {
-      const std::size_t lost = queue_.size();
-      queue_.clear();
-      queued_bytes_ = 0;
-      done_total_ = queued_total_;
-      Lose(lock, name_ + ": " + std::to_string(lost) +
-                     (lost == 1 ? " line was" : " lines were") +
-                     " not written: the reader does not read");
+      GiveUp(lock, 0);
       break;
     }
     // A batch of whole lines, one write for all of them.
@@ -225,13 +233,7 @@ void LineWriter::Run() {
     if (!ok) {
       if (give_up_ && error == 0) {
         // The deadline passed while the reader did not read.
-        const std::size_t lost = pieces + queue_.size();
-        queue_.clear();
-        queued_bytes_ = 0;
-        done_total_ = queued_total_;
-        Lose(lock, name_ + ": " + std::to_string(lost) +
-                       (lost == 1 ? " line was" : " lines were") +
-                       " not written: the reader does not read");
+        GiveUp(lock, static_cast<std::size_t>(std::count(batch.begin(), batch.end(), '\n')));
         break;
       }
       std::string message = name_ + ": cannot write: " + std::strerror(error ? error : EIO);
@@ -239,8 +241,8 @@ void LineWriter::Run() {
         // Keep whole lines only: back to the end of the last line written.
         const std::size_t written = static_cast<std::size_t>(offset_ - start);
         const std::size_t whole = batch.rfind('\n', written == 0 ? 0 : written - 1);
-        const int64_t keep =
-            start + (written == 0 || whole == std::string::npos ? 0 : static_cast<int64_t>(whole) + 1);
+        const bool none = written == 0 || whole == std::string::npos;
+        const int64_t keep = start + (none ? 0 : static_cast<int64_t>(whole) + 1);
         if (keep != offset_ && ::ftruncate(fd_, keep) != 0)
           message += " (and the last line cannot be cut off)";
         offset_ = keep;

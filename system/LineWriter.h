@@ -47,7 +47,8 @@ class LineWriter {
   // Writes to fd, which it closes at the end when owned. name stands for the
   // output in messages.
   LineWriter(int fd, bool owned, std::string name, Config config);
-  LineWriter(int fd, bool owned, std::string name) : LineWriter(fd, owned, std::move(name), Config()) {}
+  LineWriter(int fd, bool owned, std::string name)
+      : LineWriter(fd, owned, std::move(name), Config()) {}
   ~LineWriter();  // Finish with a short deadline, if not done yet
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
@@ -75,6 +76,7 @@ class LineWriter {
   // Writes text whole; false on an error (errno kept) or when told to give up.
   bool WriteOut(const std::string& text);
   void Lose(std::unique_lock<std::mutex>& lock, const std::string& message);
+  void GiveUp(std::unique_lock<std::mutex>& lock, std::size_t unwritten);
   void ReportOnce(const std::string& message);
 
   const int fd_;

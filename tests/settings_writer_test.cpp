@@ -249,7 +249,8 @@ TEST(SaveSettings, LinkStaysALinkToTheWrittenFile) {
     TempDir dir;
     ASSERT_EQ(::mkdir("sub", 0755), 0);
     if (c.existing) dir.Write(c.existing, "old");
-    for (const auto& [name, target] : c.links) ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+    for (const auto& [name, target] : c.links)
+      ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
     RecordingMessageBoxes boxes;
     SetDefaultSettings();
     SaveSettings(nullptr);

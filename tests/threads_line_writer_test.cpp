@@ -117,7 +117,7 @@ TEST(LineWriter, FullQueueDropsWithOneReport) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
   }
   EXPECT_EQ(reports.Taken(),
-            std::vector<std::string>{"the pipe: output is lost: the reader does not keep up"});
+            std::vector<std::string>{"the pipe: lines are lost: the output does not keep up"});
   ::close(fds[0]);
 }
 
