@@ -1,6 +1,8 @@
 #include "decoder/DecoderState.h"
 
+#include "decoder/Century.h"
 #include "settings/Settings.h"
+#include "system/CivilDate.h"
 
 namespace tempul {
 
@@ -98,8 +100,10 @@ int Parity(int first, int last) {
 
 // Whether the minute is one a transmitter can send: the constant bits are
 // right, exactly one of the two time-zone bits is set, every BCD digit is a
-// decimal digit and every field lies within its range. Spikes between the
-// marks can make minutes with even parity that fail here.
+// decimal digit, every field lies within its range, the day exists in its
+// month and year and the weekday is the one of that date. Spikes between the
+// marks, and two wrong marks in one parity group, make minutes with even
+// parity that fail here.
 bool IsTransmittableMinute() {
   if (Bit(0) != 0 || Bit(20) != 1) return false;
   if (Bit(17) == Bit(18)) return false;
@@ -122,10 +126,14 @@ bool IsTransmittableMinute() {
   const int minute = DecoderState.Minute;
   const int hour = DecoderState.Hour;
   const int day = DecoderState.Day;
-  const int weekday = Binary(42, 3);
+  const int weekday = Binary(42, 3);  // 1 Monday .. 7 Sunday
   const int month = DecoderState.Month;
-  return minute <= 59 && hour <= 23 && day >= 1 && day <= 31 && weekday >= 1 &&
-         month >= 1 && month <= 12;
+  if (minute > 59 || hour > 23 || month < 1 || month > 12) return false;
+
+  const int year = FullYear(DecoderState.Year);
+  if (day < 1 || day > DaysInMonth(year, month)) return false;
+  const int sunday_first = WeekdayFromDays(DaysFromCivil(year, month, day));  // 0 Sunday
+  return weekday == (sunday_first == 0 ? 7 : sunday_first);
 }
 
 }  // namespace

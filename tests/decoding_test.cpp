@@ -78,7 +78,12 @@ TEST_F(DecodingTest, ValidMinutesAreAcceptedWithTheirFields) {
   const Case cases[] = {
       {"14:35 22.12.26", Minute(2026, 12, 22, 14, 35), {35, 14, 22, 12, 26}},
       {"23:59 31.12.99", Minute(1999, 12, 31, 23, 59), {59, 23, 31, 12, 99}},
-      {"00:00 1.1.00", Minute(2000, 1, 1, 0, 0), {0, 0, 1, 1, 0}},
+      {"00:00 1.1.00, a Saturday in 2000 (1900 began on a Monday)", Minute(2000, 1, 1, 0, 0),
+       {0, 0, 1, 1, 0}},
+      {"leap day 29.2.00", Minute(2000, 2, 29, 12, 0), {0, 12, 29, 2, 0}},
+      {"leap day 29.2.96", Minute(1996, 2, 29, 12, 0), {0, 12, 29, 2, 96}},
+      {"leap day 29.2.28", Minute(2028, 2, 29, 12, 0), {0, 12, 29, 2, 28}},
+      {"last day of a short month 30.4.26", Minute(2026, 4, 30, 12, 0), {0, 12, 30, 4, 26}},
       {"09:07 5.7.26 summer", summer, {7, 9, 5, 7, 26}},
       {"status bits set", status, {59, 1, 29, 3, 26}},
       {"largest digits 19:49 29.09.89", Minute(2089, 9, 29, 19, 49), {49, 19, 29, 9, 89}},
@@ -108,9 +113,10 @@ TEST_F(DecodingTest, OneWrongBitInAnyParityGroupRejectsTheMinute) {
 }
 
 TEST_F(DecodingTest, TwoWrongBitsInOneGroupPassUnlessTheyMakeAnImpossibleMinute) {
-  // 14:35 22.12.26: minute units 5 = bits 21 and 23, hour units 4 = bit 31,
-  // day units 2 = bit 37, month 12 = bits 46 and 49, year units 6 = bits
-  // 51 and 52.
+  // 14:35 22.12.26, a Tuesday: minute units 5 = bits 21 and 23, hour units
+  // 4 = bit 31, day units 2 = bit 37, weekday 2 = bit 43, month 12 = bits 46
+  // and 49, year 26 = bits 51, 52 and 55. Two wrong bits in the date group
+  // pass only when they give a date that falls on the weekday it carries.
   struct Case {
     std::string name;
     std::vector<int> flips;
@@ -122,10 +128,12 @@ TEST_F(DecodingTest, TwoWrongBitsInOneGroupPassUnlessTheyMakeAnImpossibleMinute)
       {"minute bit and its parity bit", {21, 28}, true, {34, 14, 22, 12, 26}},
       {"minute tens 3 -> 0", {25, 26}, true, {5, 14, 22, 12, 26}},
       {"hour units 4 -> 7", {29, 30}, true, {35, 17, 22, 12, 26}},
-      {"day and year in the date group", {36, 50}, true, {35, 14, 23, 12, 27}},
-      {"month 12 -> 3", {45, 49}, true, {35, 14, 22, 3, 26}},
+      {"day 22 -> 23 and weekday 2 -> 3: a Wednesday", {36, 42}, true, {35, 14, 23, 12, 26}},
+      {"year 26 -> 37: 22.12.37 is a Tuesday too", {50, 54}, true, {35, 14, 22, 12, 37}},
+      {"day and year: 23.12.27 is a Thursday", {36, 50}, false, {35, 14, 23, 12, 27}},
+      {"month 12 -> 3: 22.3.26 is a Sunday", {45, 49}, false, {35, 14, 22, 3, 26}},
       {"three wrong bits: weekday 2 -> 1 and the parity bit", {42, 43, 58}, false, {35, 14, 22, 12, 26}},
-      {"weekday 2 -> 7, not checked against the date", {42, 44}, true, {35, 14, 22, 12, 26}},
+      {"weekday 2 -> 7: 22.12.26 is a Tuesday", {42, 44}, false, {35, 14, 22, 12, 26}},
       {"minute units 5 -> 15", {22, 24}, false, {45, 14, 22, 12, 26}},
       {"hour units 4 -> 13", {29, 32}, false, {35, 23, 22, 12, 26}},
       {"day units 2 -> 11", {36, 39}, false, {35, 14, 31, 12, 26}},
@@ -146,7 +154,8 @@ TEST_F(DecodingTest, TwoWrongBitsInOneGroupPassUnlessTheyMakeAnImpossibleMinute)
 }
 
 // Minutes with even parity that no transmitter sends: rejected, the fields
-// still hold what was decoded.
+// still hold what was decoded. Each case breaks one rule only; a day past the
+// end of its month carries the weekday of the day it would count on to.
 TEST_F(DecodingTest, MinutesNoTransmitterSendsAreRejected) {
   struct Case {
     std::string name;
@@ -176,6 +185,18 @@ TEST_F(DecodingTest, MinutesNoTransmitterSendsAreRejected) {
       {"bits 17 and 18 both 0", changed(base, [](MinuteBits& b) { b[17] = b[18] = 0; }),
        {35, 14, 22, 12, 26}},
       {"weekday 0", with(base, [](MinuteFields& f) { f.weekday = 0; }), {35, 14, 22, 12, 26}},
+      {"weekday of the day before", with(base, [](MinuteFields& f) { f.weekday = 1; }),
+       {35, 14, 22, 12, 26}},
+      {"weekday of the day after", with(base, [](MinuteFields& f) { f.weekday = 3; }),
+       {35, 14, 22, 12, 26}},
+      {"31.4.", with(Minute(2026, 5, 1, 14, 35), [](MinuteFields& f) { f.month = 4, f.day = 31; }),
+       {35, 14, 31, 4, 26}},
+      {"30.2. in a leap year",
+       with(Minute(2028, 3, 1, 14, 35), [](MinuteFields& f) { f.month = 2, f.day = 30; }),
+       {35, 14, 30, 2, 28}},
+      {"29.2. in a year that is no leap year",
+       with(Minute(2026, 3, 1, 14, 35), [](MinuteFields& f) { f.month = 2, f.day = 29; }),
+       {35, 14, 29, 2, 26}},
       {"month 13", with(base, [](MinuteFields& f) { f.month = 13; }), {35, 14, 22, 13, 26}},
       {"month 0", with(base, [](MinuteFields& f) { f.month = 0; }), {35, 14, 22, 0, 26}},
       {"day 0", with(base, [](MinuteFields& f) { f.day = 0; }), {35, 14, 0, 12, 26}},
@@ -184,11 +205,15 @@ TEST_F(DecodingTest, MinutesNoTransmitterSendsAreRejected) {
       {"minute 60", with(base, [](MinuteFields& f) { f.minute = 60; }), {60, 14, 22, 12, 26}},
       {"hour units 12", changed(Minute(2026, 12, 22, 0, 35), [](MinuteBits& b) { b[31] = b[32] = 1; }),
        {35, 12, 22, 12, 26}},
-      {"day units 10", changed(Minute(2026, 12, 0, 14, 35), [](MinuteBits& b) { b[37] = b[39] = 1; }),
+      // The weekday is the one of the date the digits add up to.
+      {"day units 10",
+       changed(Minute(2026, 12, 10, 14, 35), [](MinuteBits& b) { b[40] = 0, b[37] = b[39] = 1; }),
        {35, 14, 10, 12, 26}},
-      {"month units 10", changed(Minute(2026, 0, 22, 14, 35), [](MinuteBits& b) { b[46] = b[48] = 1; }),
+      {"month units 10",
+       changed(Minute(2026, 10, 22, 14, 35), [](MinuteBits& b) { b[49] = 0, b[46] = b[48] = 1; }),
        {35, 14, 22, 10, 26}},
-      {"year units 10", changed(Minute(2020, 12, 22, 14, 35), [](MinuteBits& b) { b[51] = b[53] = 1; }),
+      {"year units 10",
+       changed(Minute(2030, 12, 22, 14, 35), [](MinuteBits& b) { b[54] = 0, b[51] = b[53] = 1; }),
        {35, 14, 22, 12, 30}},
       {"year tens 15",
        changed(Minute(2006, 12, 22, 14, 35), [](MinuteBits& b) { b[54] = b[55] = b[56] = b[57] = 1; }),
