@@ -51,6 +51,7 @@ class RealTimeKernel : public DeviceKernel {
 
   int Open(const std::string&, bool) override { return 3; }
   void Close(int) override {}
+  int ModemIgnoreCarrier(int) override { return 0; }
   int ModemGet(int, int* lines) override {
     *lines = High(Now()) ? kLineDCD : 0;
     return 0;

@@ -50,6 +50,9 @@ class DeviceKernel {
   virtual int Open(const std::string& path, bool read_only) = 0;
   virtual void Close(int fd) = 0;
 
+  // Makes the tty ignore its carrier line (CLOCAL), so that DCD falling,
+  // as a receiver on it does every second, does not hang the port up.
+  virtual int ModemIgnoreCarrier(int fd) = 0;
   // The modem lines (TIOCMGET); raising and lowering output lines (TIOCMBIS,
   // TIOCMBIC).
   virtual int ModemGet(int fd, int* lines) = 0;

@@ -122,6 +122,14 @@ class LinuxDeviceKernel : public DeviceKernel {
     ::close(fd);
   }
 
+  int ModemIgnoreCarrier(int fd) override {
+    struct termios t {};
+    if (::tcgetattr(fd, &t) != 0) return errno;
+    if (t.c_cflag & CLOCAL) return 0;
+    t.c_cflag |= CLOCAL;
+    return ::tcsetattr(fd, TCSANOW, &t) == 0 ? 0 : errno;
+  }
+
   int ModemGet(int fd, int* lines) override {
     return ::ioctl(fd, TIOCMGET, lines) == 0 ? 0 : errno;
   }

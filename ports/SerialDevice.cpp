@@ -75,6 +75,10 @@ bool SerialDevice::EnsureOpen(std::string* box) {
     Fail(Refused(e) ? DeviceFault::NotSerial : DeviceFault::CannotOpen, e, box);
     return false;
   }
+  if (const int e = Kernel().ModemIgnoreCarrier(fd_)) {
+    Fail(DeviceFault::CannotOpen, e, box);
+    return false;
+  }
   // Opening a tty raises DTR and RTS; a byte written before (or before the
   // port went away) is what the lines must show.
   if (modem_control_written_) {

@@ -76,6 +76,7 @@ TEST_F(SerialDeviceTest, StatusRegisterShowsTheLinesAndTheirChanges) {
   tty_->outputs = kLineDTR | kLineRTS;
   EXPECT_EQ(INP8(0x3FE), 0x00);
   EXPECT_EQ(kernel_.Log(), (Log{"open /dev/ttyUSB0"})) << "opened once, kept open";
+  EXPECT_TRUE(tty_->carrier_ignored) << "DCD falling must not hang the port up";
 }
 
 TEST_F(SerialDeviceTest, ControlRegisterDrivesDtrAndRtsAndReadsBackWhatWasWritten) {

@@ -126,6 +126,15 @@ void ScriptedKernel::Close(int fd) {
   open_.erase(fd);
 }
 
+int ScriptedKernel::ModemIgnoreCarrier(int fd) {
+  ScriptedNode* node = NodeOf(fd);
+  if (!node) return EBADF;
+  if (node->call_error) return node->call_error;
+  if (node->type != ScriptedNode::Tty) return ENOTTY;
+  node->carrier_ignored = true;
+  return 0;
+}
+
 int ScriptedKernel::ModemGet(int fd, int* lines) {
   ScriptedNode* node = NodeOf(fd);
   if (!node) return EBADF;

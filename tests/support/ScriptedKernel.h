@@ -32,6 +32,7 @@ struct ScriptedNode {
   // Tty: the status lines, and the output lines as the device drove them.
   Changes lines;
   int outputs = 0;
+  bool carrier_ignored = false;  // CLOCAL
   int wait_error = 0;  // ModemWait fails with it (ENOTTY: cannot wait)
   // Parport.
   int claim_error = 0;
@@ -68,6 +69,7 @@ class ScriptedKernel : public DeviceKernel {
 
   int Open(const std::string& path, bool read_only) override;
   void Close(int fd) override;
+  int ModemIgnoreCarrier(int fd) override;
   int ModemGet(int fd, int* lines) override;
   int ModemRaise(int fd, int lines) override;
   int ModemLower(int fd, int lines) override;
