@@ -116,10 +116,10 @@ int Prepare(const Options& options, Preparation& p) {
 
 // The simulated or replayed receiver, wired to the configured port; on the
 // real time line the PC's register blocks and the devices of the command
-// line.
+// line; with services given by a test only the devices it names.
 void AttachReceiver(const Options& options, Preparation& p) {
   if (!p.virtual_cp) {
-    AttachStandardDevices();
+    if (p.linux_cp) AttachStandardDevices();
     for (const DeviceOption& device : options.devices) AttachDevice(device.address, device.device);
     return;
   }

@@ -67,7 +67,7 @@ class FrontEnd {
 // Runs the program from start-up to its end with that front end; returns the
 // exit status (0, or that of a refused start or of a recording that failed).
 // services: the control program to use instead of the one the options call
-// for (tests); no receiver is attached then.
+// for (tests); no receiver is attached then but the devices --device names.
 int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* services = nullptr);
 
 }  // namespace tempul

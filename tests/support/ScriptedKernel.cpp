@@ -47,6 +47,15 @@ int LevelAt(const Changes& changes, MonoNs t, int initial) {
   return level;
 }
 
+Changes PulseChanges(const std::vector<Pulse>& pulses, int high, MonoNs late) {
+  Changes out;
+  for (const Pulse& p : pulses) {
+    out.push_back({p.start_ms * kNsPerMs + late, high});
+    out.push_back({(p.start_ms + p.length_ms) * kNsPerMs + late, 0});
+  }
+  return out;
+}
+
 ScriptedKernel::ScriptedKernel(VirtualControlProgram* cp) : cp_(cp) { SetDeviceKernel(this); }
 
 ScriptedKernel::~ScriptedKernel() { SetDeviceKernel(nullptr); }

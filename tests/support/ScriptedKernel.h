@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ports/DeviceKernel.h"
+#include "support/PulseScript.h"
 #include "system/VirtualControlProgram.h"
 
 namespace tempul::test {
@@ -111,5 +112,9 @@ class ScriptedKernel : public DeviceKernel {
 
 // The level of changes at t (initial before the first change).
 int LevelAt(const Changes& changes, MonoNs t, int initial = 0);
+
+// Pulses as a level: `high` during each pulse, 0 between; every edge late
+// by `late`.
+Changes PulseChanges(const std::vector<Pulse>& pulses, int high, MonoNs late = 0);
 
 }  // namespace tempul::test

@@ -1,0 +1,108 @@
+// The whole program on a receiver at a serial port: tempul --device
+// 3F8=/dev/ttyUSB0 with the COM1 settings in TEMPUL.INI, on a scripted
+// kernel and a virtual time line. The receiver, powered from DTR and RTS,
+// puts its pulses on DCD (bit 7 of 3FE); the I/O thread runs on a thread of
+// its own until the signal has run out.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Application.h"
+#include "app/Options.h"
+#include "decoder/DecoderState.h"
+#include "ports/DeviceKernel.h"
+#include "settings/Settings.h"
+#include "support/GermanTime.h"
+#include "support/PulseScript.h"
+#include "support/RecordingMessageBoxes.h"
+#include "support/ScriptedKernel.h"
+#include "support/TelegramBits.h"
+#include "support/TempDir.h"
+#include "system/LocalTime.h"
+#include "system/VirtualControlProgram.h"
+
+namespace tempul {
+namespace {
+
+using test::ScriptedNode;
+
+// No window: the loop lasts until the time line has run out.
+struct WaitingFrontEnd : FrontEnd {
+  void CreateMainWindow(ProgramContext&) override {}
+  void RunMessageLoop(ProgramContext&) override {
+    while (!CP().IsShutDown()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+TEST(DeviceProgram, ASerialReceiverPoweredByTheComPresetSetsTheClock) {
+  test::UseGermanTime();
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI",
+            "IOPort=1022\r\nIOMask=128\r\nInitDecoder=1\r\nInitPort=1020\r\nInitMask=3\r\n"
+            "DeinitDecoder=1\r\nDeinitPort=1020\r\nDeinitMask=0\r\nBeepSecond=0\r\n"
+            "BeepSync=0\r\n");
+  const char* argv[] = {"tempul", "--device", "3F8=/dev/ttyUSB0", "--headless"};
+  const ParsedOptions parsed = ParseOptions(4, argv);
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+
+  // Three minutes from 14:35 German time, and marks 0 and 1 of the fourth;
+  // every edge 123 us past the whole millisecond, which only the edge's own
+  // time knows.
+  const test::MinuteFields first = test::MinuteAt(2026, 12, 22, 14, 35);
+  std::vector<test::Pulse> pulses;
+  test::MinuteFields f = first;
+  for (int k = 0; k < 3; ++k) {
+    test::AppendMinute(pulses, 2000 + 60'000 * k, test::TelegramBits(f));
+    f = test::NextMinute(f);
+  }
+  pulses.push_back({2000 + 180'000, 100});
+  pulses.push_back({2000 + 181'000, 100});
+  constexpr MonoNs kLate = 123'000;
+
+  VirtualControlProgram cp(1'700'000'000LL * kNsPerSecond);  // the clock wrong at first
+  test::ScriptedKernel kernel(&cp);
+  test::RecordingMessageBoxes boxes;
+  ScriptedNode& tty = kernel.Add("/dev/ttyUSB0", ScriptedNode::Tty);
+  tty.lines = test::PulseChanges(pulses, kLineDCD, kLate);
+  // The receiver is powered from the start.
+  kernel.At(kNsPerMs, [&] { EXPECT_EQ(tty.outputs, kLineDTR | kLineRTS); });
+  ResetDecoderState();
+  WaitingFrontEnd front_end;
+
+  EXPECT_EQ(RunProgram(parsed.options, front_end, &cp), 0);
+
+  EXPECT_EQ(tty.outputs, 0) << "switched off at the end";
+  const std::vector<std::string> log = kernel.Log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log.front(), "open /dev/ttyUSB0");
+  EXPECT_EQ(log[1], "raise DTR RTS");
+  EXPECT_EQ(log.back(), "close /dev/ttyUSB0");
+  EXPECT_EQ(log[log.size() - 2], "lower DTR RTS");
+
+  const auto sets = cp.SetLog();
+  ASSERT_EQ(sets.size(), 3u);
+  test::MinuteFields m = first;
+  for (size_t k = 0; k < sets.size(); ++k, m = test::NextMinute(m)) {
+    // The telegram of minute k sets the clock in minute k + 1, as of the
+    // instant its mark 1 began.
+    SCOPED_TRACE(k);
+    const MonoNs mark1 = (2000 + 60'000 * static_cast<int64_t>(k + 1) + 1000) * kNsPerMs + kLate;
+    const DateTime& dt = sets[k].dt;
+    EXPECT_EQ(sets[k].result, 0);
+    EXPECT_EQ(dt.hours, m.hour);
+    EXPECT_EQ(dt.minutes, m.minute);
+    EXPECT_EQ(dt.seconds, 1);
+    int64_t second1_utc = 0;
+    ASSERT_TRUE(LocalDateTimeToUtc(dt, second1_utc));
+    EXPECT_EQ(sets[k].utc_ns, second1_utc + (sets[k].at - mark1));
+  }
+  EXPECT_EQ(DecoderState.TimeSet, 1);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Settings.IOPort, 0x3FE);
+}
+
+}  // namespace
+}  // namespace tempul
