@@ -159,6 +159,7 @@ bool AcceptTelegram(const ReceivedMinute& from) {
   // rejected ones could pass for its successor.
   const bool neighbours =
       current_reception.known && ReceivedOneAfterTheOther(current_reception.minute, from);
+  const int previous_zone = current_reception.minute.utc_offset_hours;
   current_reception.known = true;
   current_reception.minute = from;
 
@@ -175,7 +176,8 @@ bool AcceptTelegram(const ReceivedMinute& from) {
   // follows minute 59 here.
   return neighbours && int{previous.Minute} + 1 == int{current.Minute} &&
          previous.Hour == current.Hour && previous.Day == current.Day &&
-         previous.Month == current.Month && previous.Year == current.Year;
+         previous.Month == current.Month && previous.Year == current.Year &&
+         previous_zone == from.utc_offset_hours;
 }
 
 }  // namespace tempul

@@ -64,17 +64,20 @@ uint16_t DecodeBcd(uint16_t first, uint16_t count);
 // accepted. A rejected minute also clears TimeSet.
 bool DecodeTelegram();
 
-// Where in the reception a decoded minute lay.
+// Where in the reception a decoded minute lay, and the zone its time is in.
 struct ReceivedMinute {
   MonoNs began = 0;             // the start of its minute mark, on the monotonic clock
   bool leap_announced = false;  // bit 19: a leap second may make it 61 s long
+  int utc_offset_hours = 1;     // bits 17/18: 2 in summer time (CEST), else 1 (CET)
 };
 
 // Moves the telegram history on with the telegram decoded from `from`;
 // returns whether it is plausible. With DoubleCheck on it is plausible when
 // the telegram before it in the history was received in the minute just
 // before and it is that one's minute + 1 (compared without wrapping at 60)
-// with hour, day, month and year the same.
+// with hour, day, month, year and zone the same. The zone counts because the
+// clock is set to the instant the time names in that zone; it changes only at
+// a minute 0, which never passes anyway.
 bool AcceptTelegram(const ReceivedMinute& from);
 
 }  // namespace tempul

@@ -55,7 +55,6 @@ struct IOThreadPrivate {
   MonoNs minute_mark_start = 0;
   ReceivedMinute pending_from;
   int leap_marks_allowed = 0;  // a leap second puts a mark in second 59
-  int utc_offset_hours = 1;    // of the pending telegram's time: 1 CET, 2 CEST
 };
 
 void Beep(unsigned hz, unsigned ms) { CP().Beep(hz, ms); }
@@ -108,7 +107,7 @@ void ApplyTelegram(IOThreadPrivate& s) {
     DecoderState.TimeSet = 1;
   } else {
     CP().GetDateTime(s.SetTimeRecord);
-    const bool filled = FillSetTimeRecord(s.SetTimeRecord, s.utc_offset_hours);
+    const bool filled = FillSetTimeRecord(s.SetTimeRecord, s.pending_from.utc_offset_hours);
     int result = 1;  // no set attempted counts as a failure
     if (event.plausible) {
       // The instant the set used, when it was attempted.
@@ -236,8 +235,8 @@ void IOThreadProc(uintptr_t /*arg*/) {
       s.slot = Slot::AwaitMinuteMark;
       s.slot_deadline = s.PulseStartNs + kMinuteMarkLatest;
       s.leap_marks_allowed = DecoderState.Bits[19] != 0 ? 1 : 0;
-      s.utc_offset_hours = DecoderState.Bits[17] != 0 ? 2 : 1;
-      s.pending_from = {s.minute_mark_start, DecoderState.Bits[19] != 0};
+      s.pending_from = {s.minute_mark_start, DecoderState.Bits[19] != 0,
+                        DecoderState.Bits[17] != 0 ? 2 : 1};
     }
     if (DecoderState.IOThreadRun == 0) return;
   }

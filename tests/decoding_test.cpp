@@ -265,6 +265,7 @@ TEST_F(DecodingTest, AcceptTelegramJudgesEachTelegramAgainstThePreviousOne) {
     bool plausible;            // with the check on
     int64_t after_ms = 60'000;  // its minute mark after the one before
     bool leap_announced = false;
+    int utc_offset_hours = 1;  // the zone its bits 17/18 name
   };
   const Step steps[] = {
       {Minute(2026, 12, 22, 14, 35), false},  // first after start: previous is all zero
@@ -299,6 +300,12 @@ TEST_F(DecodingTest, AcceptTelegramJudgesEachTelegramAgainstThePreviousOne) {
       {Minute(2027, 11, 23, 16, 16), true, 61'000, true},
       {Minute(2027, 11, 23, 16, 17), true, 60'000},
       {Minute(2027, 11, 23, 16, 18), false, 61'000},
+      {Minute(2027, 11, 23, 16, 19), true},
+      // The zone is part of the time the clock is set to: a misread zone
+      // would set it an hour wrong.
+      {Minute(2027, 11, 23, 16, 20), false, 60'000, false, 2},
+      {Minute(2027, 11, 23, 16, 21), true, 60'000, false, 2},
+      {Minute(2027, 11, 23, 16, 22), false, 60'000, false, 1},
   };
   for (int check : {0, 1, -1}) {
     SCOPED_TRACE("DoubleCheck " + std::to_string(check));
@@ -311,6 +318,7 @@ TEST_F(DecodingTest, AcceptTelegramJudgesEachTelegramAgainstThePreviousOne) {
       ASSERT_TRUE(Decode(TelegramBits(s.fields)));
       received.began += s.after_ms * kNsPerMs;
       received.leap_announced = s.leap_announced;
+      received.utc_offset_hours = s.utc_offset_hours;
       EXPECT_EQ(AcceptTelegram(received), check == 0 ? true : s.plausible);
       const Telegram expected{static_cast<uint8_t>(s.fields.minute),
                               static_cast<uint8_t>(s.fields.hour),
