@@ -50,14 +50,14 @@ LineWriter::~LineWriter() {
 bool LineWriter::Write(std::string_view text) {
   if (text.empty()) return true;
   std::unique_lock lock(mutex_);
-  if (stopped_ || closing_) return false;
+  if (stopped_ || closing_ || refusing_) return false;
   if (queued_bytes_ + text.size() > config_.most_queued && queued_bytes_ > 0) {
     if (config_.when_full == WhenFull::kWait && !no_waiting_) {
       changed_.wait(lock, [&] {
-        return stopped_ || no_waiting_ || queued_bytes_ == 0 ||
+        return stopped_ || refusing_ || no_waiting_ || queued_bytes_ == 0 ||
                queued_bytes_ + text.size() <= config_.most_queued;
       });
-      if (stopped_) return false;
+      if (stopped_ || refusing_) return false;
     }
     if (queued_bytes_ > 0 && queued_bytes_ + text.size() > config_.most_queued) {
       Lose(lock, name_ + ": lines are lost: the output does not keep up");
@@ -149,7 +149,7 @@ void WriteStandardError(std::string_view text) {
 // that writes somewhere slow holds no one up.
 void LineWriter::Lose(std::unique_lock<std::mutex>& lock, const std::string& message) {
   failed_ = true;
-  if (config_.stop_after_loss) stopped_ = true;
+  if (config_.stop_after_loss) refusing_ = true;
   const bool first = !reported_;
   reported_ = true;
   if (first) error_ = message;

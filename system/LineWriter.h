@@ -97,6 +97,7 @@ class LineWriter {
   bool give_up_ = false;        // the deadline has passed
   bool failed_ = false;
   bool stopped_ = false;        // nothing more is written
+  bool refusing_ = false;       // no new line is taken (what is queued is still written)
   std::string error_;
   bool reported_ = false;
   bool finished_ = false;

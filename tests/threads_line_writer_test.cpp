@@ -121,6 +121,35 @@ TEST(LineWriter, FullQueueDropsWithOneReport) {
   ::close(fds[0]);
 }
 
+// A recording stops at its first lost line, so that it has no gap: nothing
+// more is written even once there is room again.
+TEST(LineWriter, StopAfterLossWritesNothingMore) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  Reports reports;
+  LineWriter::Config config = reports.Config(LineWriter::WhenFull::kDrop, 64);
+  config.stop_after_loss = true;
+  std::string got;
+  {
+    LineWriter writer(fds[1], true, "the pipe", config);
+    int accepted = 0;
+    while (writer.Write(Line(accepted))) ++accepted;
+    EXPECT_TRUE(writer.Failed());
+    // Read what came through; the queue empties, and still nothing is taken.
+    writer.Flush();
+    char buffer[4096];
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    got.assign(buffer, static_cast<std::size_t>(n));
+    EXPECT_FALSE(writer.Write(Line(accepted)));
+    std::string expected;
+    for (int i = 0; i < accepted; ++i) expected += Line(i);
+    EXPECT_EQ(got, expected);
+  }
+  EXPECT_EQ(reports.Taken().size(), 1u);
+  ::close(fds[0]);
+}
+
 // On a virtual time line the writer waits for room, until the shut-down
 // tells it to stop waiting; then the close gives up on the reader at its
 // deadline.
