@@ -34,13 +34,15 @@ LineWriter::LineWriter(int fd, bool owned, std::string name, Config config)
     const off_t at = ::lseek(fd_, 0, SEEK_CUR);
     offset_ = at < 0 ? 0 : at;
   }
-  thread_ = std::thread([this] {
-    // Signals are for the program's main thread.
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    Run();
-  });
+  // Signals are for the program's main thread. The writer is made with every
+  // signal blocked, so that none can reach it before it runs (a close signal
+  // taken by it would end the program at once).
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  thread_ = std::thread([this] { Run(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 LineWriter::~LineWriter() {
