@@ -19,6 +19,7 @@
 #include "settings/Settings.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
+#include "system/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {
@@ -240,6 +241,23 @@ TEST_F(PortDevicesTest, AGpioChipThatGoesAwayIsToldAndRequestedAgainWhenItIsBack
   kernel_.now = 1500 * kNsPerMs;
   EXPECT_EQ(INP8(0x201), 0x00);
   EXPECT_EQ(boxes_.boxes.size(), 1u);
+}
+
+// The real kernel: libgpiod refuses a file that is no GPIO chip.
+TEST(PortDevicesOnLinux, AFileIsNoGpioChip) {
+  SetDeviceKernel(nullptr);
+  VirtualControlProgram cp(0);
+  SetControlProgram(&cp);
+  test::RecordingMessageBoxes boxes;
+  {
+    GpioDevice device("/dev/null", 3, "gpio:/dev/null:3", 0x201);
+    EXPECT_EQ(device.Read(0), 0xFF);
+    EXPECT_EQ(device.Read(0), 0xFF);
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(boxes.boxes[0].text, "gpio:/dev/null:3 (port 201)"));
+  EXPECT_TRUE(Contains(boxes.boxes[0].text, "not a GPIO chip")) << boxes.boxes[0].text;
+  SetControlProgram(nullptr);
 }
 
 }  // namespace
