@@ -86,16 +86,19 @@ MonoNs WaitLevel(bool wanted) {
     const uint16_t mask = Settings.IOMask;
     uint16_t offset = 0;
     PortDevice* device = Find(port, &offset);
+    const MonoNs read_at = CP().Monotonic();
     const uint8_t byte = device ? device->Read(offset) : 0xFF;
     if (LevelOf(byte, mask, invert) == wanted) return edge ? *edge : CP().Monotonic();
     MonoNs when = 0;
     const EdgeWait seen =
-        device ? device->WaitEdge(offset, CP().Monotonic() + kLongestDeviceWait, &when)
-               : EdgeWait::Polls;
+        device ? device->WaitEdge(offset, read_at + kLongestDeviceWait, &when) : EdgeWait::Polls;
     edge.reset();
     switch (seen) {
       case EdgeWait::Edge:
-        edge = when;
+        // A change from before the read is in the byte read already; one
+        // reported with such a time is left over from a time nobody waited
+        // (the port was elsewhere) and tells nothing of the edge to come.
+        if (when >= read_at) edge = when;
         break;
       case EdgeWait::Woken:
         DrainPortWake();
