@@ -210,13 +210,17 @@ TEST(ProgramFaults, NamedPipeAsSettingsFileIsNotRead) {
       << boxes;
 }
 
-// Whether the program's main thread holds sig blocked (the close signals are
-// collected from then on).
-bool Blocks(pid_t pid, int sig) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("SigBlk:", 0) == 0)
-      return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+// Whether the program collects its close signals: it has made the
+// descriptor they arrive on, which it does once they are blocked in every
+// thread. (A blocked mask alone says less: a thread being made, or a
+// sanitizer's start-up, blocks every signal for a moment.)
+bool CollectsCloseSignals(pid_t pid) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, ec)) {
+    const auto target = std::filesystem::read_symlink(fd.path(), ec);
+    if (!ec && target.string().find("signalfd") != std::string::npos) return true;
+  }
   return false;
 }
 
@@ -228,7 +232,7 @@ TEST(ProgramFaults, CloseSignalEndsAStartThatWaitsForABox) {
   dir.Write("TEMPUL.INI", "bogus\r\nBitLen=20\r\n");
   test::RunningTempul program({"--simulate"});
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!Blocks(program.pid(), SIGTERM) && std::chrono::steady_clock::now() < give_up)
+  while (!CollectsCloseSignals(program.pid()) && std::chrono::steady_clock::now() < give_up)
     ::usleep(10000);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 0);
