@@ -9,26 +9,15 @@ namespace tempul {
 GpioDevice::GpioDevice(std::string chip, unsigned line, std::string name, uint16_t address)
     : chip_(std::move(chip)), line_(line), name_(std::move(name)), address_(address) {}
 
-GpioDevice::~GpioDevice() {
-  if (handle_ >= 0) Kernel().GpioClose(handle_);
-}
-
 void GpioDevice::Fail(DeviceFault fault, int error, std::string* box) {
-  if (handle_ >= 0) {
-    if (waiting_) {
-      close_after_wait_ = true;
-    } else {
-      Kernel().GpioClose(handle_);
-      handle_ = -1;
-    }
-  }
+  handle_.Close();
   *box = health_.Failed(Kernel().Now(),
                         DeviceErrorText(DeviceKind::Gpio, name_, address_, fault, error));
 }
 
 bool GpioDevice::EnsureOpen(std::string* box) {
   if (health_.IsOpen()) return true;
-  if (handle_ >= 0 || !health_.OpenDue(Kernel().Now())) return false;
+  if (handle_.IsSet() || !health_.OpenDue(Kernel().Now())) return false;
   const int handle = Kernel().GpioOpen(chip_, line_);
   if (handle < 0) {
     const int error = -handle;
@@ -37,7 +26,7 @@ bool GpioDevice::EnsureOpen(std::string* box) {
     Fail(line ? DeviceFault::NoLine : DeviceFault::CannotOpen, error, box);
     return false;
   }
-  handle_ = handle;
+  handle_.Set(handle);
   health_.Opened();
   return true;
 }
@@ -49,7 +38,7 @@ uint8_t GpioDevice::Read(uint16_t /*offset*/) {
     std::lock_guard lock(mutex_);
     if (EnsureOpen(&box)) {
       int value = 0;
-      if (const int e = Kernel().GpioGetValue(handle_, &value))
+      if (const int e = Kernel().GpioGetValue(handle_.Get(), &value))
         Fail(DeviceFault::Lost, e, &box);
       else
         byte = value ? 0xFF : 0x00;
@@ -65,40 +54,21 @@ EdgeWait GpioDevice::WaitEdge(uint16_t /*offset*/, MonoNs deadline, MonoNs* when
   int handle = -1;
   {
     std::lock_guard lock(mutex_);
-    if (!health_.IsOpen() || waiting_) return EdgeWait::Polls;
-    waiting_ = true;
-    handle = handle_;
+    if (!health_.IsOpen()) return EdgeWait::Polls;
+    handle = handle_.BeginWait();
+    if (handle < 0) return EdgeWait::Polls;
   }
   int value = 0;
   int error = 0;
   const KernelWait seen = Kernel().GpioWait(handle, PortWakeFd(), deadline, when, &value, &error);
   std::string box;
-  EdgeWait result = EdgeWait::Polls;
   {
     std::lock_guard lock(mutex_);
-    waiting_ = false;
-    switch (seen) {
-      case KernelWait::Edge:
-        result = EdgeWait::Edge;
-        break;
-      case KernelWait::Deadline:
-        result = EdgeWait::Deadline;
-        break;
-      case KernelWait::Woken:
-        result = EdgeWait::Woken;
-        break;
-      case KernelWait::Failed:
-        if (health_.IsOpen()) Fail(DeviceFault::Lost, error, &box);
-        break;
-    }
-    if (close_after_wait_) {
-      close_after_wait_ = false;
-      Kernel().GpioClose(handle_);
-      handle_ = -1;
-    }
+    handle_.EndWait();
+    if (seen == KernelWait::Failed && health_.IsOpen()) Fail(DeviceFault::Lost, error, &box);
   }
   if (!box.empty()) ShowDeviceError(box);
-  return result;
+  return SeenEdge(seen);
 }
 
 }  // namespace tempul

@@ -9,6 +9,7 @@
 
 #include "ports/DeviceHealth.h"
 #include "ports/Ports.h"
+#include "ports/WaitedHandle.h"
 
 namespace tempul {
 
@@ -17,7 +18,6 @@ class GpioDevice : public PortDevice {
   // chip: as gpiod_chip_open_lookup takes it (gpiochip0, a path, a label);
   // name: how messages call the device (gpio:gpiochip0:17).
   GpioDevice(std::string chip, unsigned line, std::string name, uint16_t address);
-  ~GpioDevice() override;
 
   uint8_t Read(uint16_t offset) override;
   void Write(uint16_t offset, uint8_t value) override;
@@ -33,9 +33,7 @@ class GpioDevice : public PortDevice {
   const uint16_t address_;
   std::mutex mutex_;
   DeviceHealth health_;
-  int handle_ = -1;
-  bool waiting_ = false;  // a wait uses handle_ without the lock
-  bool close_after_wait_ = false;
+  WaitedHandle handle_{&DeviceKernel::GpioClose};
 };
 
 }  // namespace tempul

@@ -29,22 +29,8 @@ bool Refused(int error) { return error == ENOTTY || error == EINVAL || error == 
 
 SerialDevice::SerialDevice(std::string path, uint16_t base) : path_(std::move(path)), base_(base) {}
 
-SerialDevice::~SerialDevice() {
-  if (fd_ >= 0) Kernel().Close(fd_);
-}
-
-void SerialDevice::CloseUnlessWaiting() {
-  if (fd_ < 0) return;
-  if (waiting_) {
-    close_after_wait_ = true;
-    return;
-  }
-  Kernel().Close(fd_);
-  fd_ = -1;
-}
-
 void SerialDevice::Fail(DeviceFault fault, int error, std::string* box) {
-  CloseUnlessWaiting();
+  fd_.Close();
   *box = health_.Failed(Kernel().Now(), DeviceErrorText(DeviceKind::Serial, path_, base_, fault,
                                                         error));
 }
@@ -55,27 +41,27 @@ int SerialDevice::ApplyModemControl() {
   (modem_control_ & 0x01 ? raise : lower) |= kLineDTR;
   (modem_control_ & 0x02 ? raise : lower) |= kLineRTS;
   if (raise)
-    if (int e = Kernel().ModemRaise(fd_, raise)) return e;
+    if (int e = Kernel().ModemRaise(fd_.Get(), raise)) return e;
   if (lower)
-    if (int e = Kernel().ModemLower(fd_, lower)) return e;
+    if (int e = Kernel().ModemLower(fd_.Get(), lower)) return e;
   return 0;
 }
 
 bool SerialDevice::EnsureOpen(std::string* box) {
   if (health_.IsOpen()) return true;
-  if (fd_ >= 0 || !health_.OpenDue(Kernel().Now())) return false;  // a wait still holds it
+  if (fd_.IsSet() || !health_.OpenDue(Kernel().Now())) return false;  // a wait still holds it
   const int fd = Kernel().Open(path_, false);
   if (fd < 0) {
     Fail(DeviceFault::CannotOpen, -fd, box);
     return false;
   }
-  fd_ = fd;
+  fd_.Set(fd);
   int lines = 0;
-  if (const int e = Kernel().ModemGet(fd_, &lines)) {
+  if (const int e = Kernel().ModemGet(fd_.Get(), &lines)) {
     Fail(Refused(e) ? DeviceFault::NotSerial : DeviceFault::CannotOpen, e, box);
     return false;
   }
-  if (const int e = Kernel().ModemIgnoreCarrier(fd_)) {
+  if (const int e = Kernel().ModemIgnoreCarrier(fd_.Get())) {
     Fail(DeviceFault::CannotOpen, e, box);
     return false;
   }
@@ -107,7 +93,7 @@ uint8_t SerialDevice::Read(uint16_t offset) {
         byte = modem_control_;
       } else {
         int lines = 0;
-        if (const int e = Kernel().ModemGet(fd_, &lines)) {
+        if (const int e = Kernel().ModemGet(fd_.Get(), &lines)) {
           Fail(DeviceFault::Lost, e, &box);
         } else {
           const uint8_t now = StatusBits(lines);
@@ -142,43 +128,26 @@ EdgeWait SerialDevice::WaitEdge(uint16_t offset, MonoNs deadline, MonoNs* when) 
   int fd = -1;
   {
     std::lock_guard lock(mutex_);
-    if (!health_.IsOpen() || !can_wait_ || waiting_) return EdgeWait::Polls;
-    waiting_ = true;
-    fd = fd_;
+    if (!health_.IsOpen() || !can_wait_) return EdgeWait::Polls;
+    fd = fd_.BeginWait();
+    if (fd < 0) return EdgeWait::Polls;
   }
   int error = 0;
   const KernelWait seen = Kernel().ModemWait(fd, PortWakeFd(), deadline, when, &error);
   std::string box;
-  EdgeWait result = EdgeWait::Polls;
   {
     std::lock_guard lock(mutex_);
-    waiting_ = false;
-    switch (seen) {
-      case KernelWait::Edge:
-        result = EdgeWait::Edge;
-        break;
-      case KernelWait::Deadline:
-        result = EdgeWait::Deadline;
-        break;
-      case KernelWait::Woken:
-        result = EdgeWait::Woken;
-        break;
-      case KernelWait::Failed:
-        if (Refused(error)) {
-          can_wait_ = false;  // polled from now on
-        } else if (health_.IsOpen()) {
-          Fail(DeviceFault::Lost, error, &box);
-        }
-        break;
-    }
-    if (close_after_wait_) {
-      close_after_wait_ = false;
-      Kernel().Close(fd_);
-      fd_ = -1;
+    fd_.EndWait();
+    if (seen == KernelWait::Failed) {
+      if (Refused(error)) {
+        can_wait_ = false;  // polled from now on
+      } else if (health_.IsOpen()) {
+        Fail(DeviceFault::Lost, error, &box);
+      }
     }
   }
   if (!box.empty()) ShowDeviceError(box);
-  return result;
+  return SeenEdge(seen);
 }
 
 }  // namespace tempul

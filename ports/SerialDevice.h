@@ -11,6 +11,7 @@
 
 #include "ports/DeviceHealth.h"
 #include "ports/Ports.h"
+#include "ports/WaitedHandle.h"
 
 namespace tempul {
 
@@ -22,7 +23,6 @@ class SerialDevice : public PortDevice {
  public:
   // path: the tty; base: the block's first address, named in messages.
   SerialDevice(std::string path, uint16_t base);
-  ~SerialDevice() override;
 
   uint8_t Read(uint16_t offset) override;
   void Write(uint16_t offset, uint8_t value) override;
@@ -35,7 +35,6 @@ class SerialDevice : public PortDevice {
   // The port failed with error: closed (or, while a wait uses it, closed by
   // that wait), told once, tried again later.
   void Fail(DeviceFault fault, int error, std::string* box);
-  void CloseUnlessWaiting();
   // Drives DTR and RTS as the modem-control byte says.
   int ApplyModemControl();
 
@@ -43,9 +42,7 @@ class SerialDevice : public PortDevice {
   const uint16_t base_;
   std::mutex mutex_;
   DeviceHealth health_;
-  int fd_ = -1;
-  bool waiting_ = false;     // a wait uses fd_ without the lock
-  bool close_after_wait_ = false;
+  WaitedHandle fd_{&DeviceKernel::Close};
   bool can_wait_ = true;     // false once the port refused TIOCMIWAIT
   uint8_t modem_control_ = 0;
   bool modem_control_written_ = false;

@@ -1,0 +1,47 @@
+#include "ports/WaitedHandle.h"
+
+namespace tempul {
+
+WaitedHandle::~WaitedHandle() {
+  if (handle_ >= 0) (Kernel().*close_)(handle_);
+}
+
+void WaitedHandle::Close() {
+  if (handle_ < 0) return;
+  if (waiting_) {
+    close_after_wait_ = true;
+    return;
+  }
+  (Kernel().*close_)(handle_);
+  handle_ = -1;
+}
+
+int WaitedHandle::BeginWait() {
+  if (waiting_ || handle_ < 0) return -1;
+  waiting_ = true;
+  return handle_;
+}
+
+void WaitedHandle::EndWait() {
+  waiting_ = false;
+  if (close_after_wait_) {
+    close_after_wait_ = false;
+    Close();
+  }
+}
+
+EdgeWait SeenEdge(KernelWait seen) {
+  switch (seen) {
+    case KernelWait::Edge:
+      return EdgeWait::Edge;
+    case KernelWait::Deadline:
+      return EdgeWait::Deadline;
+    case KernelWait::Woken:
+      return EdgeWait::Woken;
+    case KernelWait::Failed:
+      break;
+  }
+  return EdgeWait::Polls;
+}
+
+}  // namespace tempul
