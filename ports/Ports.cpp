@@ -43,23 +43,20 @@ std::shared_ptr<PortDevice>& Unmapped() {
   return device;
 }
 
-const PortBlock* FindBlock(uint16_t port) {
+// The device at port (null when none) and the port's offset in its block.
+const std::shared_ptr<PortDevice>& DeviceAt(uint16_t port, uint16_t* offset) {
   const auto& blocks = Blocks();
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-    if (port >= it->base && port - it->base < it->length) return &*it;
-  return nullptr;
+  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
+    if (port >= it->base && port - it->base < it->length) {
+      *offset = static_cast<uint16_t>(port - it->base);
+      return it->device;
+    }
+  }
+  *offset = port;
+  return Unmapped();
 }
 
-// The device at port and the port's offset in its block; nullptr when none.
-PortDevice* Find(uint16_t port, uint16_t* offset) {
-  const PortBlock* block = FindBlock(port);
-  if (!block) {
-    *offset = port;
-    return Unmapped().get();
-  }
-  *offset = static_cast<uint16_t>(port - block->base);
-  return block->device.get();
-}
+PortDevice* Find(uint16_t port, uint16_t* offset) { return DeviceAt(port, offset).get(); }
 
 void DrainPortWake() {
   uint64_t count = 0;
@@ -130,13 +127,8 @@ void AttachPortDevice(uint16_t base, uint16_t length, std::shared_ptr<PortDevice
 void SetUnmappedPortDevice(std::shared_ptr<PortDevice> device) { Unmapped() = std::move(device); }
 
 std::shared_ptr<PortDevice> PortDeviceAt(uint16_t port, uint16_t* offset) {
-  const PortBlock* block = FindBlock(port);
-  if (!block) {
-    if (offset) *offset = port;
-    return Unmapped();
-  }
-  if (offset) *offset = static_cast<uint16_t>(port - block->base);
-  return block->device;
+  uint16_t unused = 0;
+  return DeviceAt(port, offset ? offset : &unused);
 }
 
 void DetachAllPortDevices() {
