@@ -57,17 +57,6 @@ int CreateBeside(const std::string& target, std::string& name) {
   return -1;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameIn(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The whole of a small file, for putting it back; false when it cannot be
 // read or is too large to keep.
 bool ReadBack(int fd, std::string& text) {
@@ -221,7 +210,7 @@ void SaveSettings(FrameGeometry* frame) { SaveSettingsTo(kConfigFileName, frame)
 void RemoveLeftoverNewFiles(const std::string& path) {
   const std::string target = FollowLinks(path);
   const std::string directory = DirectoryOf(target);
-  const std::string base = NameIn(target);
+  const std::string base = LastComponent(target);
   DIR* dir = ::opendir(directory.c_str());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {

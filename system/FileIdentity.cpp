@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kMostLinks = 40;
 
+}  // namespace
+
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -21,8 +23,6 @@ std::string LastComponent(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-}  // namespace
 
 std::string FollowLinks(const std::string& path) {
   std::string now = path;

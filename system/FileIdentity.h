@@ -9,6 +9,11 @@
 
 namespace tempul {
 
+// The directory part of a path ("." for a bare name, "/" at the root) and
+// its last component.
+std::string DirectoryOf(const std::string& path);
+std::string LastComponent(const std::string& path);
+
 // The path a name reaches once every symbolic link on its last component is
 // followed (a relative link counts from the directory of the link). A link
 // that points nowhere gives the path of the file it would create. A chain of
