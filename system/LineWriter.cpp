@@ -90,8 +90,7 @@ void LineWriter::Flush() {
 
 bool LineWriter::Finish(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mutex_);
-  if (!finished_) {
-    finished_ = true;
+  if (!closing_) {
     closing_ = true;
     no_waiting_ = true;
     changed_.notify_all();
@@ -150,10 +149,9 @@ void WriteStandardError(std::string_view text) {
 // Called with the lock held; reports after letting it go, so that a report
 // that writes somewhere slow holds no one up.
 void LineWriter::Lose(std::unique_lock<std::mutex>& lock, const std::string& message) {
+  const bool first = !failed_;
   failed_ = true;
   if (config_.stop_after_loss) refusing_ = true;
-  const bool first = !reported_;
-  reported_ = true;
   if (first) error_ = message;
   lock.unlock();
   changed_.notify_all();

@@ -93,14 +93,12 @@ class LineWriter {
   uint64_t queued_total_ = 0;   // pieces ever queued
   uint64_t done_total_ = 0;     // pieces written or given up
   bool no_waiting_ = false;
-  bool closing_ = false;        // no more lines
+  bool closing_ = false;        // no more lines (Finish was called)
   bool give_up_ = false;        // the deadline has passed
-  bool failed_ = false;
+  bool failed_ = false;         // a line was lost; error_ tells the first loss
   bool stopped_ = false;        // nothing more is written
   bool refusing_ = false;       // no new line is taken (what is queued is still written)
   std::string error_;
-  bool reported_ = false;
-  bool finished_ = false;
   std::thread thread_;
 };
 
