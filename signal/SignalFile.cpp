@@ -325,18 +325,10 @@ bool SignalRecorder::Open(const std::string& path, int64_t start_utc_ns,
     return false;
   }
   const std::string header = "# tempul-signal 1\n# start " + FormatIsoTime(start_utc_ns) + "\n";
-  const char* p = header.data();
-  std::size_t left = header.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = path + ": cannot write: " + std::strerror(n < 0 ? errno : EIO);
-      ::close(fd);
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  if (const int e = WriteWhole(fd, header)) {
+    error_ = path + ": cannot write: " + std::strerror(e);
+    ::close(fd);
+    return false;
   }
   // A gap in a recording would make the rest of it wrong.
   config.stop_after_loss = true;

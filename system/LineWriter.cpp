@@ -135,15 +135,20 @@ void WriteStandardError(std::string_view text) {
     writer->Write(text);
     return;
   }
+  WriteWhole(STDERR_FILENO, text);
+}
+
+int WriteWhole(int fd, std::string_view text) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    const ssize_t n = ::write(STDERR_FILENO, p, left);
+    const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return n < 0 ? errno : EIO;
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  return 0;
 }
 
 // Called with the lock held; reports after letting it go, so that a report

@@ -102,6 +102,10 @@ class LineWriter {
   std::thread thread_;
 };
 
+// Writes text whole to fd at once, on the calling thread: 0, or the errno of
+// the write that failed (EIO when one took nothing).
+int WriteWhole(int fd, std::string_view text);
+
 // Standard error for messages and boxes without a display: through the
 // writer installed here (so that a reader that stopped reading holds no one
 // up), or, without one, written at once.
