@@ -17,6 +17,7 @@
 #include "ports/Ports.h"
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
+#include "signal/SignalFile.h"
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "support/DialogDouble.h"
@@ -29,21 +30,6 @@ namespace {
 // 2026-12-22 13:34:10.3 UTC: the first two seconds hold whole second marks.
 constexpr int64_t kStartUtc = 1'797'860'050 * kNsPerSecond + 300 * kNsPerMs;
 constexpr MonoNs kMs = kNsPerMs;
-
-// A fixed list of changes as a signal.
-class ChangeList : public SignalSource {
- public:
-  explicit ChangeList(std::vector<SignalChange> changes) : changes_(std::move(changes)) {}
-  bool Next(SignalChange& change) override {
-    if (next_ == changes_.size()) return false;
-    change = changes_[next_++];
-    return true;
-  }
-
- private:
-  std::vector<SignalChange> changes_;
-  std::size_t next_ = 0;
-};
 
 // Whether byte is what the signal reads at some instant of [from, to].
 bool ReadsWithin(const std::vector<SignalChange>& changes, uint8_t idle, MonoNs from, MonoNs to,
@@ -83,7 +69,7 @@ TEST_P(VirtualReceiverThreads, EveryReadIsTheLevelAtTheReadersInstant) {
   const MonoNs length = speed > 0 && speed < 1000 ? 40 * speed * 25 * kMs : 600 * kNsPerSecond;
   const std::vector<SignalChange> changes = Pulses(length);
   VirtualControlProgram cp(kStartUtc, speed);
-  auto rx = std::make_shared<VirtualReceiver>(cp, std::make_unique<ChangeList>(changes), 0x00);
+  auto rx = std::make_shared<VirtualReceiver>(cp, std::make_unique<SignalFileSource>(changes), 0x00);
   AttachPortDevice(0x201, 1, rx);
 
   std::atomic<bool> done{false};
@@ -119,7 +105,7 @@ TEST(VirtualReceiverLongStep, ReadsFollowRealTimeWithinAStep) {
   const std::vector<SignalChange> changes = {
       {500 * kMs, 0x80}, {1000 * kMs, 0x00}, {1500 * kMs, 0x80}, {2500 * kMs, 0x00}};
   VirtualControlProgram cp(kStartUtc, 2.0);
-  auto rx = std::make_shared<VirtualReceiver>(cp, std::make_unique<ChangeList>(changes), 0x00);
+  auto rx = std::make_shared<VirtualReceiver>(cp, std::make_unique<SignalFileSource>(changes), 0x00);
   AttachPortDevice(0x201, 1, rx);
 
   std::atomic<bool> stepping{false};

@@ -12,6 +12,7 @@
 #include "support/DateTimeRecord.h"
 #include "support/GermanTime.h"
 #include "system/VirtualControlProgram.h"
+#include "signal/SignalFile.h"
 #include "signal/VirtualReceiver.h"
 
 namespace tempul {
@@ -185,22 +186,8 @@ TEST_F(VirtualTime, RecordsZonePicksTheInstant) {
 }
 
 // A signal given as a list of changes.
-class ScriptedSignal : public SignalSource {
- public:
-  explicit ScriptedSignal(std::vector<SignalChange> changes) : changes_(std::move(changes)) {}
-  bool Next(SignalChange& change) override {
-    if (next_ == changes_.size()) return false;
-    change = changes_[next_++];
-    return true;
-  }
-
- private:
-  std::vector<SignalChange> changes_;
-  std::size_t next_ = 0;
-};
-
 std::unique_ptr<SignalSource> Script(std::vector<SignalChange> changes) {
-  return std::make_unique<ScriptedSignal>(std::move(changes));
+  return std::make_unique<SignalFileSource>(std::move(changes));
 }
 
 TEST_F(VirtualTime, ReceiverReadsEachChangeFromItsInstantOn) {
