@@ -26,6 +26,7 @@
 #include "dialogs/QtValueSet.h"
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
+#include "support/QtApp.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
 #include "system/QtMessageBoxes.h"
@@ -41,18 +42,10 @@ bool WaitUntil(const std::function<bool()>& done) {
   return done();
 }
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "dialog-widgets-test";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  (void)app;
-}
-
 class DialogWidgetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EnsureApplication();
+    test::EnsureQtApplication();
     SetDefaultSettings();
     IoPortShownBit = 0;
   }
