@@ -26,7 +26,7 @@ void EvaluateAndReport(DialogControls& dialog) {
   if (!result.found) {
     WinMessageBox(kAutoScanTitle, ScanNotFoundText(), kErrorBoxStyle);
   } else {
-    dialog.SetCheck(IDC_IO_INVERT, static_cast<uint16_t>(result.invert));
+    dialog.SetCheck(IDC_IO_INVERT, CheckState(result.invert));
     dialog.SetText(IDC_IO_MASK, HexText(1u << result.bit));
     WinMessageBox(kAutoScanTitle, ScanFoundText(AutoScan.ScanPort, result), kInfoBoxStyle);
   }

@@ -61,4 +61,8 @@ enum class DialogMessage {
 
 using DialogProcedure = void (*)(DialogControls& dialog, DialogMessage message, int param);
 
+// A flag of the settings or the decoder as the check state SetCheck takes:
+// its low 16 bits.
+inline uint16_t CheckState(int32_t flag) { return static_cast<uint16_t>(flag & 0xFFFF); }
+
 }  // namespace tempul

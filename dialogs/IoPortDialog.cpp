@@ -12,8 +12,6 @@ int IoPortShownBit = 0;
 
 namespace {
 
-uint16_t CheckState(int32_t flag) { return static_cast<uint16_t>(flag & 0xFFFF); }
-
 // The initialisation and deinitialisation fields follow their check boxes.
 void EnableFields(DialogControls& dialog) {
   const bool init = dialog.QueryCheck(IDC_IO_INIT) == 1;

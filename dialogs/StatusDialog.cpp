@@ -20,7 +20,7 @@ constexpr Indicator kIndicators[] = {
 
 void Refresh(DialogControls& dialog) {
   for (const Indicator& i : kIndicators)
-    dialog.SetCheck(i.id, static_cast<uint16_t>(DecoderState.Bits[i.bit] & 0xFFFF));
+    dialog.SetCheck(i.id, CheckState(DecoderState.Bits[i.bit]));
   dialog.SetText(IDC_ST_PREVIOUS, FormatTelegram(DecoderState.PreviousTelegram.Get()));
   dialog.SetText(IDC_ST_CURRENT, FormatTelegram(DecoderState.CurrentTelegram.Get()));
 }

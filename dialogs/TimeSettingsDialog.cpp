@@ -9,8 +9,6 @@ namespace tempul {
 
 namespace {
 
-uint16_t CheckState(int32_t flag) { return static_cast<uint16_t>(flag & 0xFFFF); }
-
 // The offset only matters while the clock is set.
 void EnableFields(DialogControls& dialog) {
   const bool set_clock = dialog.QueryCheck(IDC_TS_SETSYSTIME) == 1;
