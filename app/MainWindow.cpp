@@ -49,10 +49,9 @@ void OnCommand(MainWindowSurface& window, int id) {
     case IDM_IOPORT:
       window.RunDialog(ID_IOPORTDLG);
       // The receiver gets its initialisation byte again, however the dialog
-      // ended, with the values it left; the I/O thread's wait looks at the
-      // port, mask and inversion again at once.
+      // ended, with the values it left. (Eingabe has already woken the I/O
+      // thread's wait for the new port, mask and inversion.)
       WriteInitByte();
-      WakePortWaits();
       return;
     case IDM_TIMESETTINGS:
       window.RunDialog(ID_TIMESETTINGSDLG);
