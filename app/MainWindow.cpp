@@ -31,6 +31,12 @@ void SetMenuChecks(MainWindowSurface& window) {
   for (const Toggle& t : kToggles) window.SetMenuCheck(t.id, t.flag != 0);
 }
 
+bool IsMenuToggle(int id) {
+  for (const Toggle& t : kToggles)
+    if (t.id == id) return true;
+  return false;
+}
+
 const char* MenuHint(int id) {
   for (const MenuHintEntry& e : kMenuHints)
     if (e.id == id) return e.hint;

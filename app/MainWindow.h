@@ -46,6 +46,8 @@ class MainWindowSurface {
 // Puts the check marks of the five toggles to their settings: Auto-Exit,
 // Sekunden-Tick, Sync-Tick, Datenanzeige and Verdeckt starten, in this order.
 void SetMenuChecks(MainWindowSurface& window);
+// True for the menu items of those five toggles, which carry a check mark.
+bool IsMenuToggle(int id);
 
 // The hint for a highlighted menu item, or nullptr for an item without one.
 const char* MenuHint(int id);

@@ -46,11 +46,6 @@ QString MenuText(const char* text) {
   return out;
 }
 
-bool IsToggle(int id) {
-  return id == IDM_AUTOEXIT || id == IDM_BEEPSECOND || id == IDM_BEEPSYNC ||
-         id == IDM_DRAWCIRCLE || id == IDM_HIDEWIN;
-}
-
 QKeySequence AcceleratorKey(const AcceleratorEntry& e) {
   int key = QChar::fromLatin1(e.key).toUpper().unicode();
   if (e.flags & AF_ALT) key |= Qt::ALT;
@@ -113,7 +108,7 @@ void QtMainWindow::BuildMenuBar() {
       action = submenu->addAction(MenuText(e.text));
     }
     action->setData(e.id);
-    action->setCheckable(IsToggle(e.id));
+    action->setCheckable(IsMenuToggle(e.id));
     if (e.kind == MenuKind::Command)
       connect(action, &QAction::triggered, this, [this, id = e.id] { OnCommand(*this, id); });
     actions_.insert(e.id, action);
