@@ -53,17 +53,17 @@ void OnCommand(MainWindowSurface& window, int id) {
       window.Close();
       return;
     case IDM_IOPORT:
-      window.RunDialog(ID_IOPORTDLG);
+      window.RunDialog(DLG_IOPORT);
       // The receiver gets its initialisation byte again, however the dialog
       // ended, with the values it left. (Eingabe has already woken the I/O
       // thread's wait for the new port, mask and inversion.)
       WriteInitByte();
       return;
     case IDM_TIMESETTINGS:
-      window.RunDialog(ID_TIMESETTINGSDLG);
+      window.RunDialog(DLG_TIMESETTINGS);
       return;
     case IDM_STATUS:
-      window.RunDialog(ID_STATUSDLG);
+      window.RunDialog(DLG_STATUS);
       return;
     case IDM_HELP:
       window.StartHelp();

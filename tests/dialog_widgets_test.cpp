@@ -419,7 +419,7 @@ TEST_F(DialogWidgetsTest, ABoxAskedForWhileADialogIsOpenBelongsToTheDialog) {
 
 // RunDialog shows the dialog modally and returns once it has ended.
 TEST_F(DialogWidgetsTest, RunDialogRunsEachDialogModally) {
-  for (int id : {ID_IOPORTDLG, ID_STATUSDLG, ID_TIMESETTINGSDLG}) {
+  for (int id : {DLG_IOPORT, DLG_STATUS, DLG_TIMESETTINGS}) {
     QString title;
     bool modal = false;
     QTimer::singleShot(0, [&] {
@@ -445,7 +445,7 @@ TEST_F(DialogWidgetsTest, RunDialogSurvivesItsOwnerGoing) {
   owner->show();
   QTimer::singleShot(0, [owner] { delete owner; });
   QPointer<QWidget> guard(owner);
-  RunDialog(ID_STATUSDLG, owner);
+  RunDialog(DLG_STATUS, owner);
   EXPECT_TRUE(guard.isNull());
 }
 
