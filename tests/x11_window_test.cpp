@@ -27,8 +27,7 @@ TEST(X11WindowTest, SimulatorSetsTheClockAndAutoExitEndsTheWindow) {
   test::UseGermanTime();
   test::Xvfb x(1024, 768);
   ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  test::DisplayScope on_x(x.display());
 
   test::TempDir dir;
   // The frame's lower-left corner 45 pixels above the desktop's bottom.
@@ -57,8 +56,6 @@ TEST(X11WindowTest, SimulatorSetsTheClockAndAutoExitEndsTheWindow) {
     EXPECT_NE(screen.pixelColor(123 + 4, top + 175), QColor(204, 204, 204)) << "below the frame";
   }
   EXPECT_EQ(program.Wait(), 0);
-  unsetenv("DISPLAY");
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   EXPECT_TRUE(minute) << out;
   EXPECT_TRUE(Contains(out, "\"set\":\"2026-12-22T14:36:01.100+01:00\",\"result\":0,\"timeset\":1"))
@@ -77,11 +74,8 @@ TEST(X11WindowTest, SimulatorSetsTheClockAndAutoExitEndsTheWindow) {
 TEST(X11WindowTest, AnXServerThatDoesNotAnswerMeansHeadless) {
   test::TempDir dir;
   dir.Write("TEMPUL.INI", "AutoExit=1\r\n");
-  setenv("DISPLAY", ":4999", 1);  // no server there
-  unsetenv("QT_QPA_PLATFORM");
+  test::DisplayScope no_server(":4999", nullptr);  // no server there
   const auto result = test::RunTempul({"--simulate=2026-12-22T14:34:30+01:00", "--speed", "max"});
-  unsetenv("DISPLAY");
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(Contains(result.err, "tempul: no display can be opened; running headless\n"))
       << result.err;
@@ -91,8 +85,7 @@ TEST(X11WindowTest, AnXServerThatDoesNotAnswerMeansHeadless) {
 TEST(X11WindowTest, SigtermEndsTheWindowAsAConsentedClose) {
   test::Xvfb x(1024, 768);
   ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  test::DisplayScope on_x(x.display());
   test::TempDir dir;
   dir.Write("TEMPUL.INI", "WinPosX=7\r\nHideWin=1\r\n");
   test::RunningTempul program({"--simulate", "--speed", "30", "--events", "-"});
@@ -102,8 +95,6 @@ TEST(X11WindowTest, SigtermEndsTheWindowAsAConsentedClose) {
   ASSERT_TRUE(program.ReadLine(line));
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 0);
-  unsetenv("DISPLAY");
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::string ini = dir.Read("TEMPUL.INI");
   EXPECT_TRUE(Contains(ini, "# TEMPUL Konfigurationsdatei\r\n")) << ini;
   EXPECT_TRUE(Contains(ini, "WinPosX=7\r\n")) << ini;
@@ -113,8 +104,7 @@ TEST(X11WindowTest, SigtermEndsTheWindowAsAConsentedClose) {
 TEST(X11WindowTest, SigtermWhileAStartUpBoxWaitsEndsTheProgram) {
   test::Xvfb x(1024, 768);
   ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
-  setenv("DISPLAY", x.display().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  test::DisplayScope on_x(x.display());
   test::TempDir dir;
   dir.Write("TEMPUL.INI", "NoSuchKey=1\r\nWinPosX=9\r\n");
   test::RunningTempul program({"--simulate"});
@@ -124,8 +114,6 @@ TEST(X11WindowTest, SigtermWhileAStartUpBoxWaitsEndsTheProgram) {
   ASSERT_EQ(std::system(wait_for_box.c_str()), 0);
   program.Signal(SIGTERM);
   EXPECT_EQ(program.Wait(), 0);
-  unsetenv("DISPLAY");
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const std::string ini = dir.Read("TEMPUL.INI");
   EXPECT_TRUE(Contains(ini, "# TEMPUL Konfigurationsdatei\r\n")) << ini;
   EXPECT_TRUE(Contains(ini, "WinPosX=9\r\n")) << ini;

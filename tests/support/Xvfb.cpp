@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 namespace tempul::test {
@@ -50,6 +51,19 @@ Xvfb::~Xvfb() {
   int status;
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
+}
+
+DisplayScope::DisplayScope(const std::string& display, const char* platform) {
+  setenv("DISPLAY", display.c_str(), 1);
+  if (platform)
+    setenv("QT_QPA_PLATFORM", platform, 1);
+  else
+    unsetenv("QT_QPA_PLATFORM");
+}
+
+DisplayScope::~DisplayScope() {
+  unsetenv("DISPLAY");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 }  // namespace tempul::test

@@ -26,4 +26,16 @@ class Xvfb {
   std::string display_;
 };
 
+// For its lifetime this process and the programs it starts use display
+// (DISPLAY) through Qt's platform (QT_QPA_PLATFORM; nullptr: unset, so that
+// Qt picks one itself). Afterwards DISPLAY is unset and Qt is on the
+// offscreen platform, as ctest runs every test.
+class DisplayScope {
+ public:
+  explicit DisplayScope(const std::string& display, const char* platform = "xcb");
+  ~DisplayScope();
+  DisplayScope(const DisplayScope&) = delete;
+  DisplayScope& operator=(const DisplayScope&) = delete;
+};
+
 }  // namespace tempul::test
