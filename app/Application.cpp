@@ -59,15 +59,6 @@ int Fail(const std::string& message) {
 // that does not read loses the rest.
 constexpr auto kMostFinishing = std::chrono::seconds(2);
 
-// On the real time line the I/O thread must never wait for an output, so a
-// line that finds the queue full is lost (and reported); on a virtual time
-// line the time line just waits for the reader.
-LineWriter::Config OutputConfig(bool virtual_time) {
-  LineWriter::Config config;
-  config.when_full = virtual_time ? LineWriter::WhenFull::kWait : LineWriter::WhenFull::kDrop;
-  return config;
-}
-
 // Returns 0, or the exit status of a refusal.
 int Prepare(const Options& options, Preparation& p) {
   std::string error;
@@ -176,6 +167,12 @@ class CloseSignals {
 };
 
 }  // namespace
+
+LineWriter::Config OutputConfig(bool virtual_time) {
+  LineWriter::Config config;
+  config.when_full = virtual_time ? LineWriter::WhenFull::kWait : LineWriter::WhenFull::kDrop;
+  return config;
+}
 
 int TakeCloseSignal(const ProgramContext& context) {
   signalfd_siginfo info{};

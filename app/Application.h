@@ -15,12 +15,12 @@
 #pragma once
 
 #include "app/Options.h"
+#include "system/LineWriter.h"
 
 namespace tempul {
 
 class ControlProgram;
 class FrameGeometry;
-class LineWriter;
 class LinuxControlProgram;
 class VirtualControlProgram;
 
@@ -38,6 +38,11 @@ struct ProgramContext {
   // with an event stream on "-".
   LineWriter* standard_output = nullptr;
 };
+
+// The program's outputs: on the real time line the I/O thread must never
+// wait for one, so a line that finds the queue full is lost (and reported);
+// on a virtual time line the time line just waits for the reader.
+LineWriter::Config OutputConfig(bool virtual_time);
 
 // Reads the signal that made close_signal_fd readable: SIGINT, SIGTERM, or 0
 // when none is pending.

@@ -36,10 +36,8 @@ class DisplayPrinter {
     if (fd == STDOUT_FILENO && context.standard_output) {
       writer_ = context.standard_output;
     } else {
-      LineWriter::Config config;
-      config.when_full =
-          context.virtual_cp ? LineWriter::WhenFull::kWait : LineWriter::WhenFull::kDrop;
-      own_ = std::make_unique<LineWriter>(fd, false, "the display's output", config);
+      own_ = std::make_unique<LineWriter>(fd, false, "the display's output",
+                                          OutputConfig(context.virtual_cp != nullptr));
       writer_ = own_.get();
     }
   }
