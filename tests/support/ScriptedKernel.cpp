@@ -135,39 +135,48 @@ void ScriptedKernel::Close(int fd) {
   open_.erase(fd);
 }
 
-int ScriptedKernel::ModemIgnoreCarrier(int fd) {
+ScriptedNode* ScriptedKernel::TtyOf(int fd, int* error) {
   ScriptedNode* node = NodeOf(fd);
-  if (!node) return EBADF;
-  if (node->call_error) return node->call_error;
-  if (node->type != ScriptedNode::Tty) return ENOTTY;
+  if (!node)
+    *error = EBADF;
+  else if (node->call_error)
+    *error = node->call_error;
+  else if (node->type != ScriptedNode::Tty)
+    *error = ENOTTY;
+  else
+    return node;
+  return nullptr;
+}
+
+int ScriptedKernel::ModemIgnoreCarrier(int fd) {
+  int error = 0;
+  ScriptedNode* node = TtyOf(fd, &error);
+  if (!node) return error;
   node->carrier_ignored = true;
   return 0;
 }
 
 int ScriptedKernel::ModemGet(int fd, int* lines) {
-  ScriptedNode* node = NodeOf(fd);
-  if (!node) return EBADF;
-  if (node->call_error) return node->call_error;
-  if (node->type != ScriptedNode::Tty) return ENOTTY;
+  int error = 0;
+  ScriptedNode* node = TtyOf(fd, &error);
+  if (!node) return error;
   *lines = LevelAt(node->lines, Now()) | node->outputs;
   return 0;
 }
 
 int ScriptedKernel::ModemRaise(int fd, int lines) {
-  ScriptedNode* node = NodeOf(fd);
-  if (!node) return EBADF;
-  if (node->call_error) return node->call_error;
-  if (node->type != ScriptedNode::Tty) return ENOTTY;
+  int error = 0;
+  ScriptedNode* node = TtyOf(fd, &error);
+  if (!node) return error;
   node->outputs |= lines;
   Note("raise" + LineNames(lines));
   return 0;
 }
 
 int ScriptedKernel::ModemLower(int fd, int lines) {
-  ScriptedNode* node = NodeOf(fd);
-  if (!node) return EBADF;
-  if (node->call_error) return node->call_error;
-  if (node->type != ScriptedNode::Tty) return ENOTTY;
+  int error = 0;
+  ScriptedNode* node = TtyOf(fd, &error);
+  if (!node) return error;
   node->outputs &= ~lines;
   Note("lower" + LineNames(lines));
   return 0;

@@ -98,6 +98,9 @@ class ScriptedKernel : public DeviceKernel {
   // Runs the happenings that are due; every call does.
   void RunDue();
   ScriptedNode* NodeOf(int fd, std::string* path = nullptr);
+  // The tty open as fd for a modem-line call; null with *error: EBADF, the
+  // node's call error, or ENOTTY when it is no tty.
+  ScriptedNode* TtyOf(int fd, int* error);
   KernelWait WaitOn(int fd, int wake_fd, MonoNs deadline, MonoNs* when, int* value);
   void Note(std::string entry);
 
