@@ -164,15 +164,19 @@ void LineWriter::Lose(std::unique_lock<std::mutex>& lock, const std::string& mes
   lock.lock();
 }
 
+void LineWriter::DropQueued() {
+  queue_.clear();
+  queued_bytes_ = 0;
+  done_total_ = queued_total_;
+}
+
 // What is queued is not written: the deadline has passed. unwritten: lines
 // of the batch that was being written.
 void LineWriter::GiveUp(std::unique_lock<std::mutex>& lock, std::size_t unwritten) {
   std::size_t lost = unwritten;
   for (const std::string& piece : queue_)
     lost += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-  queue_.clear();
-  queued_bytes_ = 0;
-  done_total_ = queued_total_;
+  DropQueued();
   Lose(lock, name_ + ": " + std::to_string(lost) + (lost == 1 ? " line was" : " lines were") +
                  " not written: the output did not take them in time");
 }
@@ -254,9 +258,7 @@ void LineWriter::Run() {
         ::lseek(fd_, keep, SEEK_SET);
       }
       stopped_ = true;  // a file that failed once is written no more
-      queue_.clear();
-      queued_bytes_ = 0;
-      done_total_ = queued_total_;
+      DropQueued();
       Lose(lock, message);
       break;
     }

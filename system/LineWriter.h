@@ -77,6 +77,9 @@ class LineWriter {
   bool WriteOut(const std::string& text);
   void Lose(std::unique_lock<std::mutex>& lock, const std::string& message);
   void GiveUp(std::unique_lock<std::mutex>& lock, std::size_t unwritten);
+  // With the lock held: what is queued will not be written, and counts as
+  // done, so that Flush and Finish wait for it no longer.
+  void DropQueued();
   void ReportOnce(const std::string& message);
 
   const int fd_;
