@@ -48,9 +48,7 @@ class DeviceHealth {
   // A failed attempt or a loss at now: the text of the box to show, or an
   // empty text when this failure has been told already.
   std::string Failed(MonoNs now, std::string text) {
-    open_ = false;
-    tried_ = true;
-    next_try_ = now + kRetryInterval;
+    FailedQuietly(now);
     if (told_) return {};
     told_ = true;
     return text;
