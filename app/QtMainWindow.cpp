@@ -13,6 +13,7 @@
 #include "app/Dialogs.h"
 #include "app/QtDisplay.h"
 #include "app/QtHelpViewer.h"
+#include "app/QtMnemonicText.h"
 #include "resources/MainMenu.h"
 #include "settings/Settings.h"
 #include "system/QtDesktop.h"
@@ -31,20 +32,6 @@ static void InitProgramResources() {
 namespace tempul {
 
 namespace {
-
-// "~" marks the mnemonic; Qt marks it with "&" (a literal "&" is doubled).
-QString MenuText(const char* text) {
-  QString out;
-  for (QChar c : QString::fromUtf8(text)) {
-    if (c == QLatin1Char('~'))
-      out += QLatin1Char('&');
-    else if (c == QLatin1Char('&'))
-      out += QStringLiteral("&&");
-    else
-      out += c;
-  }
-  return out;
-}
 
 QKeySequence AcceleratorKey(const AcceleratorEntry& e) {
   int key = QChar::fromLatin1(e.key).toUpper().unicode();
@@ -94,18 +81,18 @@ void QtMainWindow::BuildMenuBar() {
     QAction* action = nullptr;
     if (e.level == 0) {
       if (e.kind == MenuKind::Submenu) {
-        submenu = menuBar()->addMenu(MenuText(e.text));
+        submenu = menuBar()->addMenu(MnemonicText(e.text));
         action = submenu->menuAction();
         connect(submenu, &QMenu::hovered, this,
                 [this](QAction* a) { ShowMenuHint(*this, a->data().toInt()); });
       } else {
-        action = menuBar()->addAction(MenuText(e.text));
+        action = menuBar()->addAction(MnemonicText(e.text));
       }
     } else if (e.kind == MenuKind::Separator) {
       submenu->addSeparator();
       continue;
     } else {
-      action = submenu->addAction(MenuText(e.text));
+      action = submenu->addAction(MnemonicText(e.text));
     }
     action->setData(e.id);
     action->setCheckable(IsMenuToggle(e.id));

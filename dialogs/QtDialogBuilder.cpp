@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/QtMnemonicText.h"
 #include "dialogs/QtSpinButton.h"
 #include "dialogs/QtValueSet.h"
 
@@ -123,19 +124,6 @@ QRect ControlPixelRect(const DialogTemplate& dialog, const ControlTemplate& cont
   const int top = Px(dialog.cy - (y + cy), units.y);
   const int bottom = Px(dialog.cy - y, units.y);
   return QRect(left, top, right - left, bottom - top);
-}
-
-QString MnemonicText(const char* text) {
-  QString result;
-  for (QChar c : QString::fromUtf8(text ? text : "")) {
-    if (c == u'&')
-      result += QStringLiteral("&&");
-    else if (c == u'~')
-      result += u'&';
-    else
-      result += c;
-  }
-  return result;
 }
 
 QFont PresentationFont(const char* name, const QFont& dialog_font, const QString& text,

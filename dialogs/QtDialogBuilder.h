@@ -32,9 +32,6 @@ QSize DialogPixelSize(const DialogTemplate& dialog, const DialogUnits& units);
 QRect ControlPixelRect(const DialogTemplate& dialog, const ControlTemplate& control,
                        const DialogUnits& units);
 
-// A template text with its "~" mnemonic as Qt's "&".
-QString MnemonicText(const char* text);
-
 // The font a presentation font name stands for. "4.System VIO" is a small
 // monospaced font, made small enough for text to fit width pixels.
 QFont PresentationFont(const char* name, const QFont& dialog_font, const QString& text,
