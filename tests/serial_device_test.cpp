@@ -19,6 +19,7 @@
 #include "settings/Settings.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
+#include "support/Text.h"
 #include "system/VirtualControlProgram.h"
 
 namespace tempul {
@@ -27,9 +28,7 @@ namespace {
 using test::ScriptedNode;
 using Log = std::vector<std::string>;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Contains;
 
 class SerialDeviceTest : public ::testing::Test {
  protected:

@@ -22,6 +22,7 @@
 #include "support/GermanTime.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+#include "support/Text.h"
 #include "system/IsoTime.h"
 
 namespace tempul {
@@ -34,9 +35,7 @@ struct GermanTime : ::testing::Environment {
 };
 const auto* const german_time = ::testing::AddGlobalTestEnvironment(new GermanTime);
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Contains;
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;

@@ -15,6 +15,7 @@
 #include "support/GermanTime.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+#include "support/Text.h"
 
 namespace tempul {
 namespace {
@@ -27,9 +28,7 @@ struct GermanTime : ::testing::Environment {
 };
 const auto* const german_time = ::testing::AddGlobalTestEnvironment(new GermanTime);
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Contains;
 
 TEST(ProgramTest, RefusesBadStartsBeforeAnythingHappens) {
   test::TempDir dir;

@@ -14,14 +14,13 @@
 #include "support/GermanTime.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
+#include "support/Text.h"
 #include "support/Xvfb.h"
 
 namespace tempul {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+using test::Contains;
 
 TEST(X11WindowTest, SimulatorSetsTheClockAndAutoExitEndsTheWindow) {
   test::UseGermanTime();
