@@ -22,11 +22,11 @@
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "system/ControlProgram.h"
-#include "system/LineWriter.h"
+#include "files/LineWriter.h"
 #include "system/LinuxControlProgram.h"
-#include "system/LocalTime.h"
-#include "system/VirtualControlProgram.h"
-#include "system/WindowSystem.h"
+#include "time/LocalTime.h"
+#include "signal/VirtualControlProgram.h"
+#include "window/WindowSystem.h"
 
 namespace tempul {
 

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "app/Options.h"
-#include "system/LineWriter.h"
+#include "files/LineWriter.h"
 
 namespace tempul {
 

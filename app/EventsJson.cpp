@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 
 namespace tempul {
 

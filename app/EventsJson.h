@@ -13,7 +13,7 @@
 #include <string>
 
 #include "decoder/DecoderEvents.h"
-#include "system/LineWriter.h"
+#include "files/LineWriter.h"
 
 namespace tempul {
 

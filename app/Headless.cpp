@@ -12,8 +12,8 @@
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
-#include "system/LineWriter.h"
-#include "system/VirtualControlProgram.h"
+#include "files/LineWriter.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 

@@ -1,13 +1,13 @@
 #include "app/MainWindow.h"
 
-#include "app/Dialogs.h"
+#include "resources/DialogIds.h"
 #include "decoder/DecoderState.h"
 #include "ports/Ports.h"
 #include "resources/MainMenu.h"
 #include "resources/ProductInfo.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 
 namespace tempul {
 

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "settings/ConfigFile.h"
-#include "system/FileIdentity.h"
-#include "system/IsoTime.h"
+#include "files/FileIdentity.h"
+#include "time/IsoTime.h"
 
 namespace tempul {
 

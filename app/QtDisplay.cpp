@@ -10,7 +10,7 @@
 #include <QPen>
 
 #include "app/BitArc.h"
-#include "system/QtFonts.h"
+#include "window/QtFonts.h"
 
 namespace tempul {
 

@@ -18,7 +18,7 @@
 #include "app/QtTray.h"
 #include "settings/Settings.h"
 #include "system/LinuxControlProgram.h"
-#include "system/QtMessageBoxes.h"
+#include "window/QtMessageBoxes.h"
 
 namespace tempul {
 

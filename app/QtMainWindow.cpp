@@ -10,14 +10,14 @@
 #include <QMenuBar>
 #include <QScreen>
 
-#include "app/Dialogs.h"
+#include "dialogs/QtRunDialog.h"
 #include "app/QtDisplay.h"
 #include "app/QtHelpViewer.h"
-#include "app/QtMnemonicText.h"
+#include "window/QtMnemonicText.h"
 #include "resources/MainMenu.h"
 #include "settings/Settings.h"
-#include "system/QtDesktop.h"
-#include "system/QtFonts.h"
+#include "window/QtDesktop.h"
+#include "window/QtFonts.h"
 
 // The resources (icon, help text) live in the static library tempul_qt,
 // where nothing would otherwise pull them in.

@@ -5,7 +5,7 @@
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/QtFrontEnd.h"
-#include "system/StandardDescriptors.h"
+#include "files/StandardDescriptors.h"
 
 #ifndef TEMPUL_VERSION
 #define TEMPUL_VERSION "0"

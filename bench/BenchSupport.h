@@ -7,7 +7,7 @@
 #include "decoder/IOThread.h"
 #include "ports/Ports.h"
 #include "signal/SignalSource.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 #include "signal/VirtualReceiver.h"
 
 namespace tempul::bench {

@@ -13,8 +13,8 @@
 
 #include "BenchSupport.h"
 #include "decoder/DecoderState.h"
-#include "system/IsoTime.h"
-#include "system/LocalTime.h"
+#include "time/IsoTime.h"
+#include "time/LocalTime.h"
 #include "signal/SimulatedSignal.h"
 #include "settings/Settings.h"
 

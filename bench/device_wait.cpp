@@ -33,7 +33,7 @@
 #include "ports/SerialDevice.h"
 #include "settings/Settings.h"
 #include "signal/SimulatedSignal.h"
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 #include "system/LinuxControlProgram.h"
 
 using namespace tempul;

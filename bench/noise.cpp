@@ -34,7 +34,7 @@
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
 #include "signal/SimulatedSignal.h"
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 
 using namespace tempul;
 

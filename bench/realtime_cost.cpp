@@ -10,7 +10,7 @@
 
 #include "BenchSupport.h"
 #include "decoder/DecoderState.h"
-#include "system/LocalTime.h"
+#include "time/LocalTime.h"
 #include "signal/SimulatedSignal.h"
 #include "settings/Settings.h"
 

@@ -22,8 +22,8 @@
 #include "signal/SignalFile.h"
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
-#include "system/IsoTime.h"
-#include "system/VirtualControlProgram.h"
+#include "time/IsoTime.h"
+#include "signal/VirtualControlProgram.h"
 
 using namespace tempul;
 

@@ -11,7 +11,7 @@
 
 #include "settings/ConfigFile.h"
 #include "settings/Settings.h"
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 
 using namespace tempul;
 

@@ -11,7 +11,7 @@
 #include "BenchSupport.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 #include "signal/SimulatedSignal.h"
 #include "settings/Settings.h"
 

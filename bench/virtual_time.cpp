@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 using namespace tempul;
 

@@ -2,7 +2,7 @@
 
 #include "decoder/Century.h"
 #include "settings/Settings.h"
-#include "system/CivilDate.h"
+#include "time/CivilDate.h"
 
 namespace tempul {
 

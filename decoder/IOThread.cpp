@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "decoder/Century.h"
-#include "system/CivilDate.h"
+#include "time/CivilDate.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "ports/Ports.h"

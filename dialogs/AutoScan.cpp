@@ -5,7 +5,7 @@
 #include "dialogs/HexField.h"
 #include "ports/Ports.h"
 #include "resources/DialogIds.h"
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 
 namespace tempul {
 

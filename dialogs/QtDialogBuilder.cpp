@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/QtMnemonicText.h"
+#include "window/QtMnemonicText.h"
 #include "dialogs/QtSpinButton.h"
 #include "dialogs/QtValueSet.h"
 

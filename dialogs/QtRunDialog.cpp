@@ -1,6 +1,6 @@
 #include <QPointer>
 
-#include "app/Dialogs.h"
+#include "dialogs/QtRunDialog.h"
 #include "dialogs/DialogProcedures.h"
 #include "dialogs/QtTemplateDialog.h"
 

@@ -10,7 +10,7 @@
 #include <QStyle>
 #include <QTimerEvent>
 
-#include "app/QtMnemonicText.h"
+#include "window/QtMnemonicText.h"
 #include "dialogs/QtDialogBuilder.h"
 #include "dialogs/QtSpinButton.h"
 #include "dialogs/QtValueSet.h"

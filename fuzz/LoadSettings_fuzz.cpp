@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 #include "settings/ConfigFileLines.h"
 #include "settings/Settings.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 
 namespace tempul {
 

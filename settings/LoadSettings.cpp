@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigKeys.h"
 #include "settings/ConfigFileLines.h"

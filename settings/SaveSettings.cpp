@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "system/FileIdentity.h"
-#include "system/WindowSystem.h"
+#include "files/FileIdentity.h"
+#include "window/WindowSystem.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigFileLines.h"
 #include "settings/ConfigKeys.h"

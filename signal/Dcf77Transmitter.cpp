@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "system/CivilDate.h"
+#include "time/CivilDate.h"
 
 namespace tempul {
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <utility>
 
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 
 namespace tempul {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "signal/SignalSource.h"
-#include "system/LineWriter.h"
+#include "files/LineWriter.h"
 
 namespace tempul {
 

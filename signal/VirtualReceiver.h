@@ -8,7 +8,7 @@
 
 #include "ports/Ports.h"
 #include "signal/SignalSource.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 

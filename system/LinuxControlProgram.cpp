@@ -7,8 +7,8 @@
 #include <chrono>
 
 #include "system/AlsaToneOutput.h"
-#include "system/WindowSystem.h"
-#include "system/LocalTime.h"
+#include "window/WindowSystem.h"
+#include "time/LocalTime.h"
 
 namespace tempul {
 

@@ -14,7 +14,7 @@
 #include "settings/Settings.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {

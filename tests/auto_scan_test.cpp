@@ -17,7 +17,7 @@
 #include "support/DialogDouble.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {

@@ -16,7 +16,7 @@
 #include "settings/Settings.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Dialogs.h"
+#include "dialogs/QtRunDialog.h"
 #include "dialogs/DialogProcedures.h"
 #include "dialogs/IoPortDialog.h"
 #include "dialogs/QtDialogBuilder.h"
@@ -29,7 +29,7 @@
 #include "support/QtApp.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
-#include "system/QtMessageBoxes.h"
+#include "window/QtMessageBoxes.h"
 
 namespace tempul {
 namespace {

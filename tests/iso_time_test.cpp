@@ -1,4 +1,4 @@
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "system/ControlProgram.h"
 #include "system/LinuxControlProgram.h"
-#include "system/LocalTime.h"
+#include "time/LocalTime.h"
 #include "support/DateTimeRecord.h"
 #include "support/GermanTime.h"
 #include "support/RecordingMessageBoxes.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "system/LocalTime.h"
+#include "time/LocalTime.h"
 #include "support/DateTimeRecord.h"
 #include "support/GermanTime.h"
 

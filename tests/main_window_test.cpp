@@ -31,7 +31,7 @@
 #include "settings/Settings.h"
 #include "support/QtApp.h"
 #include "support/RecordingMessageBoxes.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {

@@ -20,7 +20,7 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
 #include "support/Text.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {

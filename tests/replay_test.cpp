@@ -12,7 +12,7 @@
 #include "decoder/IOThread.h"
 #include "ports/Ports.h"
 #include "signal/SignalFile.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 #include "signal/VirtualReceiver.h"
 #include "settings/Settings.h"
 #include "support/GermanTime.h"

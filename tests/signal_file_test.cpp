@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 #include "signal/SignalFile.h"
 #include "support/TempDir.h"
 

@@ -13,7 +13,7 @@
 #include "decoder/IOThread.h"
 #include "system/LinuxControlProgram.h"
 #include "ports/Ports.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 #include "signal/VirtualReceiver.h"
 #include "settings/Settings.h"
 #include "support/PulseScript.h"

@@ -21,8 +21,8 @@
 #include "support/ScriptedKernel.h"
 #include "support/TelegramBits.h"
 #include "support/TempDir.h"
-#include "system/LocalTime.h"
-#include "system/VirtualControlProgram.h"
+#include "time/LocalTime.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {

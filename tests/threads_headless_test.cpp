@@ -13,7 +13,7 @@
 
 #include "app/Headless.h"
 #include "decoder/DecoderState.h"
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 #include "ports/Ports.h"
 #include "signal/SignalFile.h"
 #include "signal/SimulatedSignal.h"

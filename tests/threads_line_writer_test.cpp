@@ -1,7 +1,7 @@
 // The writer thread behind every output: whole lines in order, a full disk
 // that leaves whole lines only, a reader that stops reading, and the close
 // that ends in bounded time whatever the reader does.
-#include "system/LineWriter.h"
+#include "files/LineWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 #include "support/Text.h"
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 
 namespace tempul {
 namespace {

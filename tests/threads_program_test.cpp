@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 #include "signal/SignalFile.h"
 #include "signal/SimulatedSignal.h"
 #include "support/GermanTime.h"

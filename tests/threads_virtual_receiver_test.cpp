@@ -22,7 +22,7 @@
 #include "signal/VirtualReceiver.h"
 #include "support/DialogDouble.h"
 #include "support/RecordingMessageBoxes.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "system/LocalTime.h"
+#include "time/LocalTime.h"
 #include "support/DateTimeRecord.h"
 #include "support/GermanTime.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 #include "signal/SignalFile.h"
 #include "signal/VirtualReceiver.h"
 

@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "support/QtApp.h"
-#include "system/BoxText.h"
+#include "window/BoxText.h"
 #include "system/LinuxControlProgram.h"
-#include "system/QtDesktop.h"
-#include "system/QtFonts.h"
-#include "system/QtMessageBoxes.h"
+#include "window/QtDesktop.h"
+#include "window/QtFonts.h"
+#include "window/QtMessageBoxes.h"
 
 namespace tempul {
 namespace {

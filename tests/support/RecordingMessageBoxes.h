@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 
 namespace tempul::test {
 

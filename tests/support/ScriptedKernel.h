@@ -19,7 +19,7 @@
 
 #include "ports/DeviceKernel.h"
 #include "support/PulseScript.h"
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 namespace tempul::test {
 

@@ -1,6 +1,6 @@
 #include "support/TelegramBits.h"
 
-#include "system/CivilDate.h"
+#include "time/CivilDate.h"
 #include "decoder/DecoderState.h"
 
 namespace tempul::test {

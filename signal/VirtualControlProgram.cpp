@@ -1,10 +1,10 @@
-#include "system/VirtualControlProgram.h"
+#include "signal/VirtualControlProgram.h"
 
 #include <cerrno>
 #include <algorithm>
 #include <cmath>
 
-#include "system/LocalTime.h"
+#include "time/LocalTime.h"
 
 namespace tempul {
 

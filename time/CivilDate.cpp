@@ -1,4 +1,4 @@
-#include "system/CivilDate.h"
+#include "time/CivilDate.h"
 
 namespace tempul {
 

@@ -1,4 +1,4 @@
-#include "system/QtDesktop.h"
+#include "window/QtDesktop.h"
 
 namespace tempul {
 

@@ -1,4 +1,4 @@
-#include "system/StandardDescriptors.h"
+#include "files/StandardDescriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

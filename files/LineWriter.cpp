@@ -1,4 +1,4 @@
-#include "system/LineWriter.h"
+#include "files/LineWriter.h"
 
 #include <limits.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
-// The modal dialogs that the menu opens, known here by their resource
+// The modal dialogs that the menu opens, known by their resource
 // identifiers (DLG_IOPORT, DLG_STATUS, DLG_TIMESETTINGS). They are built in
-// dialogs/ and linked into the program.
+// dialogs/ from the resource tables.
 #pragma once
 
 #include "resources/DialogIds.h"

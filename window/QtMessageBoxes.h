@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <string>
 
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 
 class QMessageBox;
 

@@ -1,6 +1,6 @@
-#include "system/WindowSystem.h"
+#include "window/WindowSystem.h"
 
-#include "system/LineWriter.h"
+#include "files/LineWriter.h"
 
 namespace tempul {
 

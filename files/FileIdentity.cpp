@@ -1,4 +1,4 @@
-#include "system/FileIdentity.h"
+#include "files/FileIdentity.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

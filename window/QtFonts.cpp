@@ -1,4 +1,4 @@
-#include "system/QtFonts.h"
+#include "window/QtFonts.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "system/LocalTime.h"
+#include "time/LocalTime.h"
 
 #include <time.h>
 
 #include <mutex>
 
-#include "system/CivilDate.h"
+#include "time/CivilDate.h"
 
 namespace tempul {
 

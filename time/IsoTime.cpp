@@ -1,10 +1,10 @@
-#include "system/IsoTime.h"
+#include "time/IsoTime.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "system/CivilDate.h"
-#include "system/LocalTime.h"
+#include "time/CivilDate.h"
+#include "time/LocalTime.h"
 
 namespace tempul {
 

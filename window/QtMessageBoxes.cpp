@@ -1,11 +1,11 @@
-#include "system/QtMessageBoxes.h"
+#include "window/QtMessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
 
-#include "system/BoxText.h"
+#include "window/BoxText.h"
 
 namespace tempul {
 

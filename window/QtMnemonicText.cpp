@@ -1,4 +1,4 @@
-#include "app/QtMnemonicText.h"
+#include "window/QtMnemonicText.h"
 
 namespace tempul {
 

@@ -1,4 +1,4 @@
-#include "system/BoxText.h"
+#include "window/BoxText.h"
 
 #include <cstdint>
 
