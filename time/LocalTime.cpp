@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "time/CivilDate.h"
+#include "time/Nanoseconds.h"
 
 namespace tempul {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "system/ControlProgram.h"
+#include "time/DateTime.h"
 
 namespace tempul {
 
