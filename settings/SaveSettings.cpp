@@ -1,3 +1,5 @@
+#include "settings/SaveSettings.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +14,6 @@
 #include "files/FileIdentity.h"
 #include "window/WindowSystem.h"
 #include "settings/ConfigFile.h"
-#include "settings/ConfigFileLines.h"
 #include "settings/ConfigKeys.h"
 #include "settings/Settings.h"
 
