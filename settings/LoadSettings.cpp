@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/ReplaceFile.h"
 #include "window/WindowSystem.h"
 #include "settings/ConfigFile.h"
 #include "settings/ConfigFileLines.h"

@@ -28,8 +28,4 @@ void SaveSettingsTo(const std::string& path, FrameGeometry* frame);
 // The 33 lines of TEMPUL.INI for the current Settings, each ending in CR LF.
 std::string ConfigFileText();
 
-// Removes the new files "<file>.new-PID-N" that a writer of the file left
-// beside it when it was killed part way, where process PID no longer runs.
-void RemoveLeftoverNewFiles(const std::string& path);
-
 }  // namespace tempul
