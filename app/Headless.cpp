@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/Application.h"
-#include "app/DisplayText.h"
+#include "app/DisplayPicture.h"
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
