@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/NotPermittedNotice.h"
 #include "system/ControlProgram.h"
 #include "system/LinuxControlProgram.h"
 #include "time/LocalTime.h"
@@ -127,10 +128,11 @@ TEST_F(LinuxServices, OtherFailuresAreNotToldAsMissingRight) {
   EXPECT_EQ(told, 0);
 }
 
-TEST_F(LinuxServices, MissingRightShowsTheErrorBoxByDefault) {
+TEST_F(LinuxServices, MissingRightShowsTheProgramsErrorBoxOnce) {
   test::RecordingMessageBoxes boxes;
   clock_.answer = EPERM;
   LinuxControlProgram cp(clock_.Setter());
+  cp.SetNotPermittedNotifier(TellSetTimeNotPermitted);  // as the program does
   cp.SetDateTime(Record(2026, 12, 22, 14, 36, 1), cp.Monotonic());
   cp.SetDateTime(Record(2026, 12, 22, 14, 37, 1), cp.Monotonic());
   const std::vector<test::RecordedBox> expected = {
