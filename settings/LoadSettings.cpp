@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,34 +35,39 @@ std::string OfPiece(const ConfigReport& report) {
 }
 
 // Tells a number stored other than written, and a port mask that can never
-// show a signal.
+// show a signal: IOPort "70000" does not fit 0 to 65535: stored as 4464.
 void TellNumber(ConfigReport& report, const ConfigKey& k, std::string_view value) {
   const ConfigNumber n = ReadConfigNumber(value);
-  const std::string shown = KeyName(k) + " " + QuotedLineText(std::string(value));
   std::string reasons;
   auto add = [&reasons](const std::string& reason) {
-    reasons += (reasons.empty() ? "" : "; ") + reason;
+    reasons += (reasons.empty() ? "" : " and ") + reason;
   };
   if (value.empty()) {
-    add("no value");
+    add("is empty");
   } else if (!n.digits) {
-    add("no number");
+    add("is no number");
   } else {
     if (k.word && !n.FitsUnsigned16()) add("does not fit 0 to 65535");
     if (k.number && !n.FitsSigned32()) add("does not fit -2147483648 to 2147483647");
     const std::string_view rest = value.substr(n.end);
-    if (rest.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos)
-      add(QuotedLineText(std::string(rest)) +
-          " after the number is ignored (the file's numbers are decimal)");
+    if (rest.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos) {
+      // A letter after the digits is most likely hexadecimal ("0x3F8", "3F8h").
+      const bool letter = std::isalpha(static_cast<unsigned char>(rest.front())) != 0;
+      add("has " + QuotedLineText(std::string(rest)) + " after its number, which is ignored" +
+          (letter ? " (numbers are decimal)" : ""));
+    }
   }
   if (!reasons.empty()) {
-    const long long stored = k.word ? static_cast<long long>(static_cast<uint16_t>(*k.word))
-                                    : static_cast<long long>(static_cast<int32_t>(*k.number));
-    reasons += " (stored as " + std::to_string(stored) + ")";
+    reasons += ": stored as " + (k.word ? std::to_string(static_cast<uint16_t>(*k.word))
+                                        : std::to_string(static_cast<int32_t>(*k.number)));
   }
-  if (k.word == &Settings.IOMask && (Settings.IOMask & 0xFFu) == 0)
-    add("no bit of the port's byte (1 to 255) is in it, so no signal can ever be seen");
-  if (!reasons.empty()) TellLine(report, shown + ": " + reasons + OfPiece(report));
+  if (k.word == &Settings.IOMask && (Settings.IOMask & 0xFFu) == 0) {
+    reasons += std::string(reasons.empty() ? "" : "; it ") +
+               "has no bit of the port's byte (1 to 255), so no signal can ever be seen";
+  }
+  if (reasons.empty()) return;
+  TellLine(report,
+           KeyName(k) + " " + QuotedLineText(std::string(value)) + " " + reasons + OfPiece(report));
 }
 
 void ApplyConfigPiece(std::string_view piece, ConfigReport& report) {
