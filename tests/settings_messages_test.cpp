@@ -3,6 +3,7 @@
 // for a file full of junk, an unreadable file kept, a file edited while the
 // program ran kept beside the new one, and a save that failed.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "support/ChildProcess.h"
 #include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/RunProgram.h"
 #include "support/SettingsFields.h"
 #include "support/StandardErrorCapture.h"
 #include "support/TempDir.h"
@@ -255,13 +257,13 @@ TEST(SaveAfterAnEdit, AnEditThatCannotBeKeptIsNotOverwritten) {
   dir.Write(kConfigFileName, "IOMask=4\r\n");
   ASSERT_EQ(::chmod(kConfigFileName, 0666), 0);
   const std::string edit = "IOMask=16\r\n# mine\r\n";
+  ASSERT_EQ(::chmod(".", 0555), 0);
   const int result = test::RunInChild(
       [&dir, &edit] {
         RecordingMessageBoxes boxes;
         test::ProcessServices process;
         LoadSettings();
         dir.Write(kConfigFileName, edit);
-        if (::chmod(".", 0555) != 0) return 10;
         test::StandardErrorCapture err;
         const bool saved = SaveSettings(nullptr);
         if (saved) return 1;
@@ -281,6 +283,117 @@ TEST(SaveAfterAnEdit, AnEditThatCannotBeKeptIsNotOverwritten) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(dir.Read(kConfigFileName), edit);
   EXPECT_EQ(FilesHere(), std::vector<std::string>{"TEMPUL.INI"});
+}
+
+
+// ------------------------------------------------ the whole program, headless
+
+const char kOneLineReplay[] = "# tempul-signal 1\n0.000000 00\n";
+
+struct ProgramCase {
+  const char* name;
+  void (*make)(const TempDir&);       // TEMPUL.INI and whatever it needs
+  test::Launch launch;
+  int status;
+  std::vector<std::string> err;       // lines standard error must hold
+  std::vector<std::string> not_err;   // and must not
+  void (*check)(const TempDir&);      // what the user had, afterwards
+};
+
+const ProgramCase kProgramCases[] = {
+    {"numbers_and_an_unknown_key",
+     [](const TempDir& d) { d.Write(kConfigFileName, "IOPort=70000\r\nNoSuchKey=1\r\nSyncLen=-5\r\n"); },
+     {}, 0,
+     {"TEMPUL.INI:1: IOPort \"70000\" does not fit 0 to 65535: stored as 4464\n",
+      // Without a display the box is this one line.
+      "TEMPUL.INI:2: Configuration load error: unknown key \"NoSuchKey\"\n",
+      "TEMPUL.INI:3: SyncLen \"-5\" does not fit 0 to 65535: stored as 65531\n"},
+     {"Configuration parameter invalid"},
+     [](const TempDir& d) {
+       const std::string ini = d.Read(kConfigFileName);
+       EXPECT_TRUE(Contains(ini, "\r\nIOPort=4464\r\n")) << ini;
+       EXPECT_TRUE(Contains(ini, "\r\nSyncLen=65531\r\n")) << ini;
+     }},
+    {"unreadable_link_loop",
+     [](const TempDir&) { ASSERT_EQ(::symlink(kConfigFileName, kConfigFileName), 0); }, {}, 0,
+     {"TEMPUL.INI: Configuration load error: cannot be read: Too many levels of symbolic links; "
+      "the default settings are used and the file is not overwritten at the end\n",
+      "TEMPUL.INI: not saved: it could not be read at the start (Too many levels of symbolic "
+      "links), so it is kept as it is\n"},
+     {"FEHLER"},
+     [](const TempDir&) {
+       EXPECT_EQ(std::filesystem::read_symlink(kConfigFileName), kConfigFileName);
+       EXPECT_EQ(FilesHere(), (std::vector<std::string>{"TEMPUL.INI", "s.signal"}));
+     }},
+    {"directory_not_read_and_kept",
+     [](const TempDir&) { ASSERT_EQ(::mkdir(kConfigFileName, 0755), 0); }, {}, 0,
+     {"Configuration load error\nTEMPUL.INI is not a regular file (a directory).\n\nThe default "
+      "settings are used.\n",
+      "TEMPUL.INI: not saved: it could not be read at the start (not a regular file, a "
+      "directory), so it is kept as it is\n"},
+     {"FEHLER"},
+     [](const TempDir&) { EXPECT_TRUE(std::filesystem::is_directory(kConfigFileName)); }},
+    {"save_into_a_missing_directory",
+     [](const TempDir&) { ASSERT_EQ(::symlink("gone/tempul.ini", kConfigFileName), 0); }, {}, 1,
+     {"/gone/tempul.ini: FEHLER: cannot be saved: No such file or directory\n"}, {},
+     [](const TempDir&) {
+       EXPECT_EQ(std::filesystem::read_symlink(kConfigFileName), "gone/tempul.ini");
+       EXPECT_EQ(FilesHere(), (std::vector<std::string>{"TEMPUL.INI", "s.signal"}));
+     }},
+    {"full_disk_keeps_the_old_file",
+     [](const TempDir& d) { d.Write(kConfigFileName, "# mine\r\nIOMask=64\r\n"); },
+     test::Launch{{}, 100, -1}, 1,
+     {"/TEMPUL.INI: FEHLER: cannot be saved: File too large\n"}, {},
+     [](const TempDir& d) {
+       EXPECT_EQ(d.Read(kConfigFileName), "# mine\r\nIOMask=64\r\n");
+       EXPECT_EQ(FilesHere(), (std::vector<std::string>{"TEMPUL.INI", "s.signal"}));
+     }},
+    {"junk_file",
+     [](const TempDir& d) { d.Write(kConfigFileName, Lines(20000, "\x7F" "ELF junk\n")); }, {}, 0,
+     {"TEMPUL.INI:1: Configuration load error: no \"=\" in \"\\x7FELF junk\"\n",
+      "TEMPUL.INI:100: Configuration load error: no \"=\" in \"\\x7FELF junk\"\n",
+      "TEMPUL.INI: 19900 more messages not shown (20000 lines could not be used in all)\n"},
+     {"TEMPUL.INI:101:"},
+     [](const TempDir&) {}},
+};
+
+class Program : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Program, TellsAndKeepsWhatTheUserHad) {
+  const ProgramCase& c = GetParam();
+  TempDir dir;
+  dir.Write("s.signal", kOneLineReplay);
+  c.make(dir);
+  const test::ProgramResult r =
+      test::RunTempul({"--replay", "s.signal", "--speed", "max", "--headless"}, c.launch);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  for (const std::string& line : c.err) EXPECT_TRUE(Contains(r.err, line)) << r.err;
+  for (const std::string& part : c.not_err) EXPECT_FALSE(Contains(r.err, part)) << r.err;
+  c.check(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Program, ::testing::ValuesIn(kProgramCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// TEMPUL.INI edited while the program runs: the settings are saved as ever,
+// the edit is kept beside them and told.
+TEST(ProgramEdit, TheEditIsKeptAsTempulIniEdited) {
+  TempDir dir;
+  dir.Write(kConfigFileName, "IOMask=4\r\n");
+  test::RunningTempul program({"--simulate", "--speed", "max", "--headless"});
+  std::string line;
+  ASSERT_TRUE(program.ReadLine(line));  // started: TEMPUL.INI has been read
+  const std::string edit = "IOMask=16\r\n# my change\r\n";
+  dir.Write(kConfigFileName, edit);
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(dir.Read("TEMPUL.INI.edited"), edit);
+  const std::string ini = dir.Read(kConfigFileName);
+  EXPECT_TRUE(Contains(ini, "\r\nIOMask=4\r\n")) << ini;
+  const std::string err = dir.Read(program.err_path());  // an absolute path
+  EXPECT_TRUE(Contains(err, "TEMPUL.INI: changed while TEMPUL ran: the settings are written to it "
+                            "and the changed file is kept as TEMPUL.INI.edited\n"))
+      << err;
 }
 
 }  // namespace
