@@ -241,7 +241,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   if (tid != -1) CP().JoinThread(tid);
   front_end.IOThreadEnded();
 
-  SaveSettings(front_end.Frame());
+  const bool saved = SaveSettings(front_end.Frame());
   WriteDeinitByte();
   front_end.DestroyMainWindow();
   front_end.EndWindowSystem();
@@ -250,7 +250,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   // What is left goes out now; a fault of an output was reported when it
   // happened and ends the program with status 1.
   const auto deadline = std::chrono::steady_clock::now() + kMostFinishing;
-  int status = 0;
+  int status = saved ? 0 : 1;
   if (p.events && !p.events->Out().Finish(deadline)) status = 1;
   if (!p.standard_output->Finish(deadline)) status = 1;
   if (p.recorder.IsOpen() && !p.recorder.Close(deadline)) status = 1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace tempul {
@@ -22,6 +23,17 @@ std::string DirectoryOf(const std::string& path) {
 std::string LastComponent(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::vector<char> buffer(4096);
+  while (!::getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return path;
+    buffer.resize(buffer.size() * 2);
+  }
+  const std::string cwd = buffer.data();
+  return (cwd == "/" ? "" : cwd) + "/" + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
 }
 
 std::string FollowLinks(const std::string& path) {
