@@ -20,6 +20,7 @@
 #include "settings/Settings.h"
 #include "signal/RecordingDevice.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "system/ControlProgram.h"

@@ -8,6 +8,7 @@
 
 #include "ports/Ports.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 
 namespace tempul {
 
