@@ -1,4 +1,5 @@
-// Signal files: a receiver's port byte as a list of changes on a time line.
+// Signal files: a receiver's port byte as a list of changes on a time line;
+// reading them (signal/SignalRecorder.h writes them).
 //
 //   # tempul-signal 1
 //   # start 2026-12-22T14:34:30.000+01:00
@@ -18,16 +19,12 @@
 #pragma once
 
 #include <cstdint>
-#include <chrono>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "signal/SignalSource.h"
-#include "files/LineWriter.h"
 
 namespace tempul {
 
