@@ -49,15 +49,29 @@ class SignalLineParser {
   // "FILE:LINE: what is wrong".
   const std::string& Error() const { return error_; }
   const std::optional<int64_t>& StartUtcNs() const { return start_utc_ns_; }
+  // Whether the next line, beginning so, may run on past kSignalLineMost: a
+  // comment may (its rest is not looked at), but for the header and a start
+  // line. A reader stops reading any other line at the limit.
+  bool MayRunOn(std::string_view beginning) const;
+  // The first line was a faulty line that is no comment: the file is likely
+  // something else (a CSV file, say), not a signal file without its header.
+  bool ForeignFirstLine() const { return foreign_first_line_; }
 
  private:
   Result Fail(const std::string& what);
+  Result TakeChange(std::string_view rest, bool cut, SignalChange& change);
   std::string name_;
   std::string error_;
+  bool foreign_first_line_ = false;
   int line_number_ = 0;
   MonoNs last_t_ = 0;
   std::optional<int64_t> start_utc_ns_;
 };
+
+// What is said beside the error when the first line shows that the file is
+// no signal file: "FILE: not a tempul signal file (the first line should be
+// "# tempul-signal 1")".
+std::string NotASignalFileNote(const std::string& name);
 
 // Reads a signal file. On an error returns false with a message
 // "FILE:LINE: what is wrong" (or "FILE: what is wrong" for the file as a
@@ -79,6 +93,8 @@ bool ParseSignalTime(std::string_view text, MonoNs& t);
 // with a faulty line is refused before anything is played; the changes are
 // then read again as they are played. Should the file change meanwhile, the
 // play ends at the first line that no longer reads, with Error() set.
+// Only a file can be read twice: a pipe, a device or a socket is refused at
+// once, and a named pipe without a writer does not hold up the refusal.
 class SignalFileReader : public SignalSource {
  public:
   SignalFileReader() = default;
@@ -86,8 +102,12 @@ class SignalFileReader : public SignalSource {
   SignalFileReader(const SignalFileReader&) = delete;
   SignalFileReader& operator=(const SignalFileReader&) = delete;
 
-  // Checks the file; false with the message of ParseSignalFile.
+  // Checks the file; false with the message of ParseSignalFile, or "FILE:
+  // cannot replay a pipe: ..." for what can be read only once.
   bool Open(const std::string& path, std::string& error);
+  // After a refusal: NotASignalFileNote, when the first line showed that the
+  // file is something else; else empty.
+  const std::string& Note() const { return note_; }
   const std::optional<int64_t>& StartUtcNs() const { return start_utc_ns_; }
   // The byte of the first change.
   uint8_t FirstByte() const { return first_byte_; }
@@ -110,6 +130,7 @@ class SignalFileReader : public SignalSource {
   int read_errno_ = 0;
   SignalLineParser parser_;
   std::string error_;
+  std::string note_;
   std::optional<int64_t> start_utc_ns_;
   uint8_t first_byte_ = 0;
   uint64_t seen_ = 0;       // changes read in this pass
