@@ -22,6 +22,7 @@
 #include "settings/Settings.h"
 #include "signal/RecordingDevice.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "system/ControlProgram.h"
@@ -75,7 +76,10 @@ int Prepare(const Options& options, Preparation& p) {
     return ReportUsageError("--noise: " + error);
   if (options.replay_file) {
     p.replay = std::make_unique<SignalFileReader>();
-    if (!p.replay->Open(*options.replay_file, error)) return Fail(error);
+    if (!p.replay->Open(*options.replay_file, error)) {
+      if (!p.replay->Note().empty()) error += "\ntempul: " + p.replay->Note();
+      return Fail(error);
+    }
   }
 
   if (options.simulate || options.replay_file) {

@@ -1,6 +1,7 @@
 #include "app/EventsJson.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,6 +91,23 @@ void JsonEventWriter::WriteLine(const std::string& line) {
 void JsonEventWriter::OnMinute(const MinuteEvent& e) { WriteLine(MinuteEventJson(e)); }
 void JsonEventWriter::OnApply(const ApplyEvent& e) { WriteLine(ApplyEventJson(e)); }
 
+namespace {
+
+// False when fd, opened on path, is a regular file whose last byte is not a
+// line end.
+bool EndsWholeLine(int fd, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) return true;
+  char last = '\n';
+  if (::pread(in, &last, 1, st.st_size - 1) != 1) last = '\n';
+  ::close(in);
+  return last == '\n';
+}
+
+}  // namespace
+
 std::unique_ptr<JsonEventWriter> OpenJsonEventWriter(const std::string& path,
                                                      std::string& error,
                                                      const LineWriter::Config& config,
@@ -99,12 +117,18 @@ std::unique_ptr<JsonEventWriter> OpenJsonEventWriter(const std::string& path,
     return std::make_unique<JsonEventWriter>(
         std::make_unique<LineWriter>(STDOUT_FILENO, false, "standard output", config));
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  // A log: each run adds its lines to those of the runs before.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     error = "cannot open events file '" + path + "': " + std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<JsonEventWriter>(std::make_unique<LineWriter>(fd, true, path, config));
+  // The last line of a run that was killed while writing it is ended, so
+  // that it does not swallow the first line of this one.
+  const bool whole = EndsWholeLine(fd, path);
+  auto out = std::make_unique<LineWriter>(fd, true, path, config);
+  if (!whole) out->Write("\n");
+  return std::make_unique<JsonEventWriter>(std::move(out));
 }
 
 }  // namespace tempul

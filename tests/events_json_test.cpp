@@ -165,17 +165,28 @@ TEST_F(EventsJson, WriterWritesWholeLinesToTheFile) {
             "\n");
 }
 
-TEST_F(EventsJson, OpeningTruncatesAnOldFile) {
-  test::TempDir dir;
-  dir.Write("ev.json", "old contents that are longer than one line\n");
-  std::string error;
-  auto w = OpenJsonEventWriter("ev.json", error);
-  ASSERT_NE(w, nullptr);
-  w->OnApply(Apply(std::nullopt, std::nullopt, false, 0));
-  w->Out().Flush();
-  EXPECT_EQ(dir.Read("ev.json"),
-            R"({"event":"apply","t":61.112,"plausible":false,"timeset":0})"
-            "\n");
+// The events file is a log: a run adds to what the runs before wrote, and a
+// last line that a killed run left unended is ended first.
+TEST_F(EventsJson, OpeningAppendsToAnOldFile) {
+  const std::string line = R"({"event":"apply","t":61.112,"plausible":false,"timeset":0})";
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"", line + "\n"},
+      {"old contents that are longer than one line\n",
+       "old contents that are longer than one line\n" + line + "\n"},
+      {"{\"event\":\"min", "{\"event\":\"min\n" + line + "\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    dir.Write("ev.json", c.before);
+    std::string error;
+    auto w = OpenJsonEventWriter("ev.json", error);
+    ASSERT_NE(w, nullptr);
+    w->OnApply(Apply(std::nullopt, std::nullopt, false, 0));
+    w->Out().Flush();
+    EXPECT_EQ(dir.Read("ev.json"), c.after) << c.before;
+  }
 }
 
 TEST_F(EventsJson, UnopenableFileGivesAnError) {
