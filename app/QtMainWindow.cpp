@@ -17,6 +17,7 @@
 #include "resources/MainMenu.h"
 #include "settings/Settings.h"
 #include "window/QtDesktop.h"
+#include "window/QtFontDialog.h"
 #include "window/QtFonts.h"
 
 // The resources (icon, help text) live in the static library tempul_qt,
@@ -179,10 +180,12 @@ void QtMainWindow::TakeFont(const QString& name_size) {
 }
 
 void QtMainWindow::ChooseFont() {
-  bool ok = false;
-  const QFont font =
-      QFontDialog::getFont(&ok, client_->font(), this, QStringLiteral("Schriftart"));
-  if (ok) TakeFont(QString::fromStdString(FontNameSize(font, kFntNameSizeMax)));
+  QFontDialog dialog(client_->font(), this);
+  dialog.setWindowTitle(QStringLiteral("Schriftart"));
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  OfferOnlyFaceAndSize(dialog);
+  if (dialog.exec() == QDialog::Accepted)
+    TakeFont(QString::fromStdString(FontNameSize(dialog.selectedFont(), kFntNameSizeMax)));
 }
 
 void QtMainWindow::SetTitle(const std::string& title) {

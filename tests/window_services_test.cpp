@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -16,6 +19,7 @@
 #include "window/BoxText.h"
 #include "system/LinuxControlProgram.h"
 #include "window/QtDesktop.h"
+#include "window/QtFontDialog.h"
 #include "window/QtFonts.h"
 #include "window/QtMessageBoxes.h"
 
@@ -115,6 +119,36 @@ TEST(QtFontsTest, SizeDotFace) {
   long_name.setFamily(QString(40, QChar(0x00C4)));  // 40 × "Ä", two bytes each
   const std::string cut = FontNameSize(long_name, 20);
   EXPECT_EQ(cut, "9.ÄÄÄÄÄÄÄÄÄ");  // 20 bytes: no half character
+}
+
+TEST(QtFontsTest, TheFontDialogOffersOnlyWhatTheSettingKeeps) {
+  test::EnsureQtApplication();
+  QFontDialog dialog(QFont("DejaVu Sans", 10));
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  const auto visible = [&dialog](auto* kind) {
+    int n = 0;
+    for (QWidget* w : dialog.findChildren<std::remove_pointer_t<decltype(kind)>*>())
+      if (w->isVisibleTo(&dialog)) ++n;
+    return n;
+  };
+  // Qt's dialog: face, style and size lists; underline and strike-out.
+  ASSERT_EQ(visible(static_cast<QListView*>(nullptr)), 3);
+  ASSERT_EQ(visible(static_cast<QCheckBox*>(nullptr)), 2);
+  OfferOnlyFaceAndSize(dialog);
+  EXPECT_EQ(visible(static_cast<QListView*>(nullptr)), 2);
+  EXPECT_EQ(visible(static_cast<QCheckBox*>(nullptr)), 0);
+  // What it gives back is what "size.face" keeps, and the next start shows.
+  QFont picked("DejaVu Serif", 14);
+  picked.setBold(true);
+  picked.setItalic(true);
+  picked.setUnderline(true);
+  dialog.setCurrentFont(picked);
+  const std::string setting = FontNameSize(dialog.currentFont(), 78);
+  EXPECT_EQ(setting, "14.DejaVu Serif");
+  const QFont next = FontFromNameSize(setting, QFont());
+  EXPECT_EQ(next.family(), "DejaVu Serif");
+  EXPECT_EQ(next.pointSize(), 14);
+  EXPECT_FALSE(next.bold() || next.italic() || next.underline());
 }
 
 TEST(QtDesktopTest, LowerLeftCornerYUpOntoTopLeftYDown) {
