@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "dialogs/QtRunDialog.h"
+#include "files/LineWriter.h"
 #include "app/QtDisplay.h"
 #include "app/QtHelpViewer.h"
 #include "window/QtMnemonicText.h"
@@ -113,9 +114,15 @@ void QtMainWindow::BuildMenuBar() {
   }
 }
 
-void QtMainWindow::PlaceMainWindow() {
-  wanted_frame_ = FrameRectFromLowerLeft(
-      {Settings.WinPosX, Settings.WinPosY, Settings.WinSizX, Settings.WinSizY}, Desktop());
+void QtMainWindow::PlaceMainWindow(HiddenStart hidden) {
+  // Where no screen would show it, on the nearest one; the settings keep
+  // what they hold until the save takes the real place.
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->geometry());
+  wanted_frame_ = OntoNearestScreen(
+      FrameRectFromLowerLeft(
+          {Settings.WinPosX, Settings.WinPosY, Settings.WinSizX, Settings.WinSizY}, Desktop()),
+      screens);
   // The window manager's frame is not known before the window is shown: the
   // client is sized once it is (see CorrectForFrame).
   frame_pending_ = true;
@@ -124,6 +131,9 @@ void QtMainWindow::PlaceMainWindow() {
   if (Settings.HideWin == 0) {
     show();
     activateWindow();
+  } else if (hidden == HiddenStart::kMinimised) {
+    WriteStandardError(kMinimisedNotice);
+    showMinimized();
   }
 }
 

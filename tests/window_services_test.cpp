@@ -170,6 +170,33 @@ TEST(QtDesktopTest, LowerLeftCornerYUpOntoTopLeftYDown) {
             QRect(110, 590, 100, 50));
 }
 
+TEST(QtDesktopTest, AFrameOnNoScreenMovesOntoTheNearest) {
+  const QList<QRect> screens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+  const struct Case {
+    QRect frame, placed;
+  } cases[] = {
+      {QRect(200, 608, 300, 150), QRect(200, 608, 300, 150)},    // on the first
+      {QRect(-250, 100, 300, 150), QRect(-250, 100, 300, 150)},  // in part
+      {QRect(-99999, 608, 300, 150), QRect(0, 608, 300, 150)},   // far left
+      {QRect(5000, 900, 300, 150), QRect(1024 + 1280 - 300, 874, 300, 150)},  // right of both
+      {QRect(100, 800, 300, 150), QRect(100, 768 - 150, 300, 150)},           // below the first
+      {QRect(1100, -500, 300, 150), QRect(1100, 0, 300, 150)},                // above the second
+      {QRect(-5000, -5000, 2000, 2000), QRect(0, 0, 2000, 2000)},  // larger: top-left shows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame.x());
+    EXPECT_EQ(OntoNearestScreen(c.frame, screens), c.placed);
+  }
+  EXPECT_EQ(OntoNearestScreen(QRect(-99999, 0, 10, 10), {}), QRect(-99999, 0, 10, 10));
+  // Positions no desktop has, as a hand-edited file may hold them, neither
+  // overflow nor wrap round onto the screen.
+  const QRect far = FrameRectFromLowerLeft({INT32_MIN, INT32_MAX, INT32_MAX, 150},
+                                           QRect(0, 0, 1024, 768));
+  EXPECT_LT(far.x(), -1000000);
+  EXPECT_LT(far.y(), -1000000);
+  EXPECT_EQ(OntoNearestScreen(far, screens).topLeft(), QPoint(0, 0));
+}
+
 // Records the thread each box was shown on.
 struct ThreadRecordingBoxes : MessageBoxService {
   ThreadRecordingBoxes() { SetMessageBoxService(this); }
