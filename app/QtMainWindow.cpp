@@ -20,6 +20,7 @@
 #include "window/QtDesktop.h"
 #include "window/QtFontDialog.h"
 #include "window/QtFonts.h"
+#include "window/QtMenuStyle.h"
 
 // The resources (icon, help text) live in the static library tempul_qt,
 // where nothing would otherwise pull them in.
@@ -78,12 +79,15 @@ QtMainWindow::QtMainWindow(QWidget* parent) : QMainWindow(parent) {
 QtMainWindow::~QtMainWindow() = default;
 
 void QtMainWindow::BuildMenuBar() {
+  menu_style_ = new QtMenuStyle;
+  menu_style_->setParent(this);
   QMenu* submenu = nullptr;
   for (const MenuEntry& e : kMainMenu) {
     QAction* action = nullptr;
     if (e.level == 0) {
       if (e.kind == MenuKind::Submenu) {
         submenu = menuBar()->addMenu(MnemonicText(e.text));
+        submenu->setStyle(menu_style_);
         action = submenu->menuAction();
         connect(submenu, &QMenu::hovered, this,
                 [this](QAction* a) { ShowMenuHint(*this, a->data().toInt()); });

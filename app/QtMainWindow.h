@@ -17,6 +17,7 @@ class QAction;
 namespace tempul {
 
 class QtDisplayWidget;
+class QtMenuStyle;
 
 class QtMainWindow : public QMainWindow, public MainWindowSurface, public FrameGeometry {
   Q_OBJECT
@@ -82,6 +83,7 @@ class QtMainWindow : public QMainWindow, public MainWindowSurface, public FrameG
   void CorrectForFrame();
 
   QtDisplayWidget* client_ = nullptr;
+  QtMenuStyle* menu_style_ = nullptr;  // the submenus' toggles
   QMap<int, QAction*> actions_;
   QTimer refresh_timer_{this};
   bool closing_ = false;  // inside the close handling

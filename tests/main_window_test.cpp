@@ -10,7 +10,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QImage>
 #include <QMimeData>
+#include <QSet>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
@@ -298,6 +300,28 @@ TEST_F(MainWindowTest, PlacedFromTheSettingsAndHiddenWithHideWin) {
   EXPECT_FALSE(hidden->isVisible());
   hidden->Query(x, y, cx, cy);
   EXPECT_EQ((std::vector{x, y, cx, cy}), (std::vector{200, 10, 300, 150}));
+}
+
+TEST_F(MainWindowTest, AToggleShowsACheckMarkWhenOnAndNothingWhenOff) {
+  Settings.AutoExit = 1;
+  Settings.HideWin = 0;
+  auto window = OpenWindow();
+  QMenu* setup = window->MenuAction(IDM_SETUP)->menu();
+  ASSERT_NE(setup, nullptr);
+  setup->popup(QPoint(0, 0));
+  const QImage picture = setup->grab().toImage();
+  // The column left of each toggle's text, where its mark is drawn.
+  const auto marks = [&](int id) {
+    const QRect item = setup->actionGeometry(window->MenuAction(id));
+    QSet<QRgb> colours;
+    for (int x = item.left() + 2; x < item.left() + item.height(); ++x)
+      for (int y = item.top() + 2; y < item.bottom() - 1; ++y)
+        colours.insert(picture.pixel(x, y));
+    return colours.size();
+  };
+  EXPECT_GT(marks(IDM_AUTOEXIT), 1) << "a check mark while on";
+  EXPECT_EQ(marks(IDM_HIDEWIN), 1) << "nothing, not an empty box, while off";
+  setup->hide();
 }
 
 TEST_F(MainWindowTest, TheTrayMenuShowsTheHiddenWindowTheInfoItemsOrEndsTheProgram) {
