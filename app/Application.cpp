@@ -11,7 +11,10 @@
 #include <string>
 
 #include "app/EventsJson.h"
+#include "app/NotPermittedNotice.h"
+#include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
+#include "decoder/Decoders.h"
 #include "decoder/IOThread.h"
 #include "ports/Ports.h"
 #include "ports/StandardDevices.h"
@@ -45,8 +48,10 @@ struct Preparation {
   std::unique_ptr<JsonEventWriter> events;
   SignalRecorder recorder;
   std::unique_ptr<ControlProgram> cp;
-  LinuxControlProgram* linux_cp = nullptr;
-  VirtualControlProgram* virtual_cp = nullptr;
+  // The services the program made for itself (not a test's): on the real
+  // time line the PC's register blocks are wired to their devices.
+  bool own_linux_services = false;
+  VirtualControlProgram* virtual_cp = nullptr;  // the virtual time line's services
   int64_t start_utc_ns = 0;  // the system clock at t = 0
 };
 
@@ -83,7 +88,8 @@ int Prepare(const Options& options, Preparation& p) {
     p.cp = std::move(cp);
   } else {
     auto cp = std::make_unique<LinuxControlProgram>();
-    p.linux_cp = cp.get();
+    cp->SetNotPermittedNotifier(TellSetTimeNotPermitted);
+    p.own_linux_services = true;
     p.cp = std::move(cp);
     p.start_utc_ns = RealtimeNowUtcNs() - p.cp->Monotonic();
   }
@@ -110,7 +116,7 @@ int Prepare(const Options& options, Preparation& p) {
 // line; with services given by a test only the devices it names.
 void AttachReceiver(const Options& options, Preparation& p) {
   if (!p.virtual_cp) {
-    if (p.linux_cp) AttachStandardDevices();
+    if (p.own_linux_services) AttachStandardDevices();
     for (const DeviceOption& device : options.devices) AttachDevice(device.address, device.device);
     return;
   }
@@ -188,22 +194,29 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   if (int status = Prepare(options, p)) return status;
   if (services) {
     p.cp.reset();
-    p.linux_cp = nullptr;
+    p.own_linux_services = false;
     p.virtual_cp = nullptr;
   }
   ControlProgram* cp = services ? services : p.cp.get();
   SetControlProgram(cp);
   // Before any thread exists, the window system's included.
   CloseSignals close_signals;
-  ProgramContext context{options,      cp,         p.linux_cp, p.virtual_cp, close_signals.fd(),
-                         p.standard_output.get()};
+  TickerHook ticker;
+  if (p.virtual_cp) {
+    ticker = [cp = p.virtual_cp](MonoNs period, std::function<void()> tick) {
+      cp->SetTicker(period, std::move(tick));
+    };
+  }
+  ProgramContext context{options, cp, p.virtual_cp != nullptr, std::move(ticker),
+                         close_signals.fd(), p.standard_output.get()};
 
   front_end.StartWindowSystem(context);
   SetDefaultSettings();
   LoadSettings();
   AttachReceiver(options, p);
   if (p.recorder.IsOpen()) AttachRecorder(Settings.IOPort, p.recorder);
-  SetDecoderEvents(p.events.get());
+  AddDecoderObserver(p.events.get());
+  UseDecoder(FindDecoder(options.decoder));
 
   front_end.CreateMainWindow(context);
   WriteInitByte();
@@ -233,7 +246,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   front_end.DestroyMainWindow();
   front_end.EndWindowSystem();
 
-  SetDecoderEvents(nullptr);
+  RemoveDecoderObserver(p.events.get());
   // What is left goes out now; a fault of an output was reported when it
   // happened and ends the program with status 1.
   const auto deadline = std::chrono::steady_clock::now() + kMostFinishing;

@@ -14,23 +14,29 @@
 // and the window system go.
 #pragma once
 
+#include <functional>
+
 #include "app/Options.h"
 #include "files/LineWriter.h"
+#include "time/Nanoseconds.h"
 
 namespace tempul {
 
 class ControlProgram;
 class FrameGeometry;
-class LinuxControlProgram;
-class VirtualControlProgram;
+
+// Calls tick every period of the time line, on the thread that drives it.
+using TickerHook = std::function<void(MonoNs period, std::function<void()> tick)>;
 
 // What start-up has made, for the front end.
 struct ProgramContext {
   const Options& options;
-  // The services in use; exactly one of the two below is set.
-  ControlProgram* cp = nullptr;
-  LinuxControlProgram* linux_cp = nullptr;      // on the real time line
-  VirtualControlProgram* virtual_cp = nullptr;  // with --simulate or --replay
+  ControlProgram* cp = nullptr;  // the services in use
+  // With --simulate or --replay the program runs on a virtual time line.
+  bool virtual_time = false;
+  // On a virtual time line, its ticker: a refresh on it follows the virtual
+  // time whatever the speed. Empty on the real time line.
+  TickerHook set_ticker;
   // Readable once SIGINT or SIGTERM has arrived (the signals are blocked in
   // every thread and collected here); TakeCloseSignal reads it.
   int close_signal_fd = -1;

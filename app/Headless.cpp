@@ -8,12 +8,11 @@
 #include <string>
 
 #include "app/Application.h"
-#include "app/DisplayText.h"
+#include "app/DisplayPicture.h"
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
 #include "files/LineWriter.h"
-#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 
@@ -37,7 +36,7 @@ class DisplayPrinter {
       writer_ = context.standard_output;
     } else {
       own_ = std::make_unique<LineWriter>(fd, false, "the display's output",
-                                          OutputConfig(context.virtual_cp != nullptr));
+                                          OutputConfig(context.virtual_time));
       writer_ = own_.get();
     }
   }
@@ -79,8 +78,7 @@ class HeadlessFrontEnd : public FrontEnd {
   void CreateMainWindow(ProgramContext& context) override {
     printer_.Start(context);
     printer_.Refresh();
-    if (context.virtual_cp)
-      context.virtual_cp->SetTicker(kRefreshMs * kNsPerMs, [this] { Refresh(); });
+    if (context.set_ticker) context.set_ticker(kRefreshMs * kNsPerMs, [this] { Refresh(); });
   }
 
   // Ends on SIGINT or SIGTERM, when a replayed signal is done, or by AutoExit.
@@ -88,7 +86,7 @@ class HeadlessFrontEnd : public FrontEnd {
     pollfd signals{context.close_signal_fd, POLLIN, 0};
     while (!CP().IsShutDown()) {
       if (::poll(&signals, 1, kRefreshMs) > 0 && TakeCloseSignal(context) != 0) break;
-      if (!context.virtual_cp) Refresh();
+      if (!context.set_ticker) Refresh();
     }
     printer_.StopWaiting();
   }

@@ -9,8 +9,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "decoder/Decoders.h"
 #include "settings/ConfigFile.h"
 #include "files/FileIdentity.h"
+#include "ports/StandardDevices.h"
 #include "time/IsoTime.h"
 
 namespace tempul {
@@ -28,7 +30,7 @@ constexpr OptionSpec kOptions[] = {
     {"simulate", Arg::Optional}, {"noise", Arg::Required},  {"replay", Arg::Required},
     {"record", Arg::Required},   {"speed", Arg::Required},  {"device", Arg::Required},
     {"headless", Arg::None},     {"events", Arg::Required}, {"help", Arg::None},
-    {"version", Arg::None},
+    {"version", Arg::None},      {"decoder", Arg::Required},
 };
 
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -86,6 +88,33 @@ bool ParseDevice(std::string_view text, DeviceOption& device) {
   device.address = static_cast<uint16_t>(address);
   device.device = std::string(text.substr(eq + 1));
   return true;
+}
+
+std::string Hex(uint32_t address) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%X", address);
+  return hex;
+}
+
+// The addresses [first, end) as a message names them.
+std::string Addresses(uint32_t first, uint32_t end) {
+  return end - first == 1 ? Hex(first) : Hex(first) + " to " + Hex(end - 1);
+}
+
+// Two devices of the command line that take some of the same addresses, the
+// later one hiding the earlier there: the error naming both, or "".
+std::string Overlap(const DeviceOption& a, const DeviceOption& b) {
+  const uint32_t a_end = a.address + uint32_t{DeviceBlockLength(a.address, a.device)};
+  const uint32_t b_end = b.address + uint32_t{DeviceBlockLength(b.address, b.device)};
+  const uint32_t first = std::max<uint32_t>(a.address, b.address);
+  const uint32_t end = std::min(a_end, b_end);
+  if (first >= end) return "";
+  const auto takes = [](const DeviceOption& d, uint32_t d_end) {
+    return Hex(d.address) + "=" + d.device + " takes " + Addresses(d.address, d_end);
+  };
+  return (end - first == 1 ? "port address " : "port addresses ") + Addresses(first, end) +
+         (end - first == 1 ? " is" : " are") + " given to --device twice (" + takes(a, a_end) +
+         ", " + takes(b, b_end) + ")";
 }
 
 // The files the program reads or writes by name, as the user wrote them.
@@ -181,11 +210,9 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
     if (!ParseDevice(*value, d))
       return BadValue(name, *value) + " (expected ADDR=DEVICE, ADDR in hexadecimal)";
     for (const DeviceOption& other : o.devices) {
-      if (other.address == d.address) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%X", d.address);
-        return "port address " + std::string(hex) + " is given to --device twice";
-      }
+      if (other.address == d.address)
+        return "port address " + Hex(d.address) + " is given to --device twice";
+      if (std::string overlap = Overlap(other, d); !overlap.empty()) return overlap;
     }
     o.devices.push_back(std::move(d));
   } else if (name == "headless") {
@@ -193,6 +220,10 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
   } else if (name == "events") {
     if (value->empty()) return BadValue(name, *value);
     o.events_path = std::string(*value);
+  } else if (name == "decoder") {
+    if (!FindDecoder(*value))
+      return BadValue(name, *value) + " (expected one of: " + DecoderNames() + ")";
+    o.decoder = std::string(*value);
   } else if (name == "help") {
     o.help = true;
   } else if (name == "version") {
@@ -310,6 +341,8 @@ std::string UsageText() {
          "                       lines to standard output\n"
          "  --events PATH        one JSON line per decoded minute and clock setting to\n"
          "                       PATH, or to standard output for '-'\n"
+         "  --decoder NAME       how the pulses become minutes: classic (the default;\n"
+         "                       one pulse is one bit)\n"
          "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
          "Each option but --device may be given once.\n"

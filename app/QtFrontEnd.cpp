@@ -17,7 +17,6 @@
 #include "app/QtMainWindow.h"
 #include "app/QtTray.h"
 #include "settings/Settings.h"
-#include "system/LinuxControlProgram.h"
 #include "window/QtMessageBoxes.h"
 
 namespace tempul {
@@ -48,14 +47,6 @@ class QtFrontEnd : public FrontEnd {
     QObject::connect(app_.get(), &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { CloseWithoutQuestion(); });
 #endif
-    // The I/O thread finds out that the clock may not be set; the box is
-    // the user-interface thread's.
-    if (context.linux_cp) {
-      context.linux_cp->SetNotPermittedNotifier([] {
-        ShowOnUserInterfaceThread(kSetTimeNotPermittedTitle, kSetTimeNotPermittedText,
-                                  kErrorBoxStyle);
-      });
-    }
   }
 
   void CreateMainWindow(ProgramContext&) override {

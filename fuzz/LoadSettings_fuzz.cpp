@@ -11,6 +11,8 @@
 
 #include "window/WindowSystem.h"
 #include "settings/ConfigFileLines.h"
+#include "settings/LoadSettings.h"
+#include "settings/SaveSettings.h"
 #include "settings/Settings.h"
 
 namespace {

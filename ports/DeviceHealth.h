@@ -3,7 +3,8 @@
 // the user is told once, in a box that names the device, the reason and what
 // to do; meanwhile it reads as the empty bus and is tried again at most once
 // a second, so that it works again as soon as it is back. A box is shown
-// again only after the device has worked in between.
+// again only after the device has worked in between. Here are the box and
+// the open state; DeviceDriver applies them to every driver alike.
 #pragma once
 
 #include <cstdint>

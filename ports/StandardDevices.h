@@ -22,6 +22,9 @@ void AttachStandardDevices();
 
 // Whether text names a device that can be attached; otherwise why not.
 bool CheckDeviceText(const std::string& text, std::string& error);
+// The number of port addresses from address on that the device text names
+// takes (one for a text that names none).
+uint16_t DeviceBlockLength(uint16_t address, const std::string& text);
 // Attaches the device text names (checked before) at address.
 void AttachDevice(uint16_t address, const std::string& text);
 

@@ -1,6 +1,5 @@
-// The parts of reading and writing TEMPUL.INI below the file itself, usable on
-// a memory buffer: the line pieces, one line's effect on Settings, the decimal
-// numbers, and the text of the file as SaveSettings writes it.
+// The parts of reading TEMPUL.INI below the file itself, usable on a memory
+// buffer: where the bytes come from, the line pieces and the decimal numbers.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +7,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-#include "settings/ConfigFile.h"
 
 namespace tempul {
 
@@ -71,30 +68,5 @@ class ConfigPieceReader {
 // A decimal number of TEMPUL.INI: leading white space, one optional sign,
 // digits up to the first non-digit, wrapping in 32 bits; no digit gives 0.
 int32_t ConfigDecimal(std::string_view text);
-
-// Acts on one piece: skips a comment or an empty line, stores a setting, or
-// shows the box for a line it cannot use.
-void ApplyConfigPiece(std::string_view piece);
-
-// Reads every piece of bytes into Settings, as LoadSettings does with the
-// file's contents.
-void LoadSettingsFrom(ConfigBytes& bytes);
-void LoadSettingsFromBytes(std::string_view bytes);
-
-// The 33 lines of TEMPUL.INI for the current Settings, each ending in CR LF.
-std::string ConfigFileText();
-
-// SaveSettings on a file of any name (TEMPUL.INI in the current directory for
-// SaveSettings itself). The file is replaced by a complete new one made
-// beside it; where no file can be made beside it, it is written in place.
-void SaveSettingsTo(const std::string& path, FrameGeometry* frame);
-
-// LoadSettings on a file of any name. Only a regular file is read; anything
-// else (a named pipe, a device, a directory) gives a box and is not read.
-bool LoadSettingsFromFile(const std::string& path);
-
-// Removes the new files "<file>.new-PID-N" that a writer of the file left
-// beside it when it was killed part way, where process PID no longer runs.
-void RemoveLeftoverNewFiles(const std::string& path);
 
 }  // namespace tempul

@@ -1,3 +1,5 @@
+#include "settings/LoadSettings.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,10 +7,12 @@
 #include <cstdio>
 #include <string>
 
+#include "files/ReplaceFile.h"
 #include "window/WindowSystem.h"
 #include "settings/ConfigFile.h"
-#include "settings/ConfigKeys.h"
 #include "settings/ConfigFileLines.h"
+#include "settings/ConfigKeys.h"
+#include "settings/SaveSettings.h"
 #include "settings/Settings.h"
 
 namespace tempul {

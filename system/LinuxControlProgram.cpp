@@ -7,7 +7,6 @@
 #include <chrono>
 
 #include "system/AlsaToneOutput.h"
-#include "window/WindowSystem.h"
 #include "time/LocalTime.h"
 
 namespace tempul {
@@ -16,10 +15,6 @@ namespace {
 
 int SetRealtimeClock(const struct timespec& ts) {
   return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
-}
-
-void ShowNotPermittedBox() {
-  WinMessageBox(kSetTimeNotPermittedTitle, kSetTimeNotPermittedText, kErrorBoxStyle);
 }
 
 struct timespec ToTimespec(int64_t ns) {
@@ -40,7 +35,6 @@ struct timespec ToTimespec(int64_t ns) {
 LinuxControlProgram::LinuxControlProgram(ClockSetter set_clock, ToneOutputOpener open_sound)
     : mono_origin_(RawMonotonicNs()),
       set_clock_(set_clock ? std::move(set_clock) : ClockSetter(SetRealtimeClock)),
-      not_permitted_(ShowNotPermittedBox),
       speaker_(open_sound ? std::move(open_sound) : ToneOutputOpener([] {
         return OpenAlsaToneOutput();
       })) {}

@@ -15,20 +15,13 @@
 
 namespace tempul {
 
-// The text of the box that tells the user once that the clock cannot be set.
-inline constexpr const char* kSetTimeNotPermittedTitle = "Error";
-inline constexpr const char* kSetTimeNotPermittedText =
-    "Setting the system clock is not permitted: TEMPUL needs the CAP_SYS_TIME capability.\n\n"
-    "setcap cap_sys_time,cap_sys_nice+ep tempul\n\n";
-
 class LinuxControlProgram : public ControlProgram {
  public:
   // Sets CLOCK_REALTIME to ts: 0, or the error number (EPERM without
   // CAP_SYS_TIME). Tests pass their own so that the real clock is never set.
   using ClockSetter = std::function<int(const struct timespec& ts)>;
-  // Tells the user that the clock may not be set. Called on the I/O thread:
-  // it must not block it for long (the application hands the box to its
-  // user-interface thread).
+  // Tells the user that the clock may not be set (EPERM), once. Called on
+  // the I/O thread: it must not block it for long.
   using Notifier = std::function<void()>;
 
   // The real clock_settime unless another setter is given; the sound
@@ -36,7 +29,7 @@ class LinuxControlProgram : public ControlProgram {
   explicit LinuxControlProgram(ClockSetter set_clock = {}, ToneOutputOpener open_sound = {});
   ~LinuxControlProgram() override = default;
 
-  // Default: the error box "Error" through WinMessageBox.
+  // None until set: the program installs its box.
   void SetNotPermittedNotifier(Notifier notifier);
 
   MonoNs Monotonic() override;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/NotPermittedNotice.h"
 #include "system/ControlProgram.h"
 #include "system/LinuxControlProgram.h"
 #include "system/PriorityFailure.h"
@@ -131,10 +132,11 @@ TEST_F(LinuxServices, OtherFailuresAreNotToldAsMissingRight) {
   EXPECT_EQ(told, 0);
 }
 
-TEST_F(LinuxServices, MissingRightShowsTheErrorBoxByDefault) {
+TEST_F(LinuxServices, MissingRightShowsTheProgramsErrorBoxOnce) {
   test::RecordingMessageBoxes boxes;
   clock_.answer = EPERM;
   LinuxControlProgram cp(clock_.Setter());
+  cp.SetNotPermittedNotifier(TellSetTimeNotPermitted);  // as the program does
   cp.SetDateTime(Record(2026, 12, 22, 14, 36, 1), cp.Monotonic());
   cp.SetDateTime(Record(2026, 12, 22, 14, 37, 1), cp.Monotonic());
   const std::vector<test::RecordedBox> expected = {

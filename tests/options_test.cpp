@@ -259,6 +259,49 @@ TEST(Options, RefusedCommandLinesNameTheFault) {
   }
 }
 
+// Devices whose address blocks overlap are refused as one address given twice
+// is: the later would hide the earlier where they meet. A serial port takes
+// eight addresses, a parallel port three, a GPIO line and a joystick one,
+// none beyond FFFF.
+TEST(Options, DevicesWhoseAddressesOverlapAreRefusedNamingBoth) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string error;  // "" when accepted
+  } cases[] = {
+      {{"--device", "300=/dev/ttyUSB0", "--device", "304=/dev/ttyUSB1"},
+       "port addresses 304 to 307 are given to --device twice (300=/dev/ttyUSB0 takes 300 to "
+       "307, 304=/dev/ttyUSB1 takes 304 to 30B)"},
+      {{"--device", "304=/dev/ttyUSB1", "--device", "300=/dev/ttyUSB0"},
+       "port addresses 304 to 307 are given to --device twice (304=/dev/ttyUSB1 takes 304 to "
+       "30B, 300=/dev/ttyUSB0 takes 300 to 307)"},
+      {{"--device", "300=/dev/ttyUSB0", "--device", "308=/dev/ttyUSB1"}, ""},
+      {{"--device", "3F8=/dev/ttyUSB0", "--device", "3fe=gpio:gpiochip0:17"},
+       "port address 3FE is given to --device twice (3F8=/dev/ttyUSB0 takes 3F8 to 3FF, "
+       "3FE=gpio:gpiochip0:17 takes 3FE)"},
+      {{"--device", "3F8=/dev/ttyUSB0", "--device", "3F7=gpio:gpiochip0:17"}, ""},
+      {{"--device", "378=/dev/parport0", "--device", "37A=/dev/input/js0"},
+       "port address 37A is given to --device twice (378=/dev/parport0 takes 378 to 37A, "
+       "37A=/dev/input/js0 takes 37A)"},
+      {{"--device", "378=/dev/parport0", "--device", "37B=/dev/ttyUSB0"}, ""},
+      {{"--device", "376=/dev/ttyUSB0", "--device", "378=/dev/parport0"},
+       "port addresses 378 to 37A are given to --device twice (376=/dev/ttyUSB0 takes 376 to "
+       "37D, 378=/dev/parport0 takes 378 to 37A)"},
+      {{"--device", "201=gpio:gpiochip0:17", "--device", "202=gpio:gpiochip0:18"}, ""},
+      {{"--device", "FFFC=/dev/ttyUSB0", "--device", "ffff=gpio:gpiochip0:17"},
+       "port address FFFF is given to --device twice (FFFC=/dev/ttyUSB0 takes FFFC to FFFF, "
+       "FFFF=gpio:gpiochip0:17 takes FFFF)"},
+      {{"--device", "300=/dev/ttyUSB0", "--device", "310=/dev/ttyUSB1", "--device",
+        "30C=/dev/ttyUSB2"},
+       "port addresses 310 to 313 are given to --device twice (310=/dev/ttyUSB1 takes 310 to "
+       "317, 30C=/dev/ttyUSB2 takes 30C to 313)"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* a : c.args) line += std::string(a) + " ";
+    EXPECT_EQ(Parse(c.args).error, c.error) << line;
+  }
+}
+
 // An output that is the same file as an input or another output is refused,
 // however the two names are spelt; the message names both.
 TEST(Options, NamesThatMeetAreRefused) {

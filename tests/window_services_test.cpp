@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "app/NotPermittedNotice.h"
 #include "support/QtApp.h"
 #include "window/BoxText.h"
 #include "system/LinuxControlProgram.h"
