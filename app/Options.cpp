@@ -238,8 +238,13 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   ParsedOptions r;
   Options& o = r.options;
   bool speed_given = false;
+  std::vector<std::string_view> given;  // the options seen so far
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "-h") {
+      o.help = true;
+      return r;
+    }
     if (arg == "--") {
       if (i + 1 < argc) r.error = "unexpected argument " + Quoted(argv[i + 1]);
       break;
@@ -278,6 +283,16 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     if (spec->arg == Arg::Optional && !value && i + 1 < argc && argv[i + 1][0] != '-')
       value = argv[++i];
 
+    // An option given twice would leave one of the two unused without a
+    // word; only --device is made to be repeated.
+    if (name != "device") {
+      if (std::find(given.begin(), given.end(), spec->name) != given.end()) {
+        r.error = "option " + Quoted("--" + std::string(name)) +
+                  " is given twice (only --device may be repeated)";
+        return r;
+      }
+      given.push_back(spec->name);
+    }
     r.error = Apply(o, speed_given, name, value);
     if (!r.ok()) return r;
     if (o.help || o.version) return r;
@@ -303,7 +318,16 @@ std::string UsageText() {
          "  --simulate[=TIME]    a virtual receiver transmitting from TIME (ISO 8601,\n"
          "                       e.g. 2026-12-22T14:34:30+01:00; default: now); the\n"
          "                       system clock is virtual too\n"
-         "  --noise SPEC         disturb the simulated signal (with --simulate)\n"
+         "  --noise SPEC         disturb the simulated signal (with --simulate); SPEC is\n"
+         "                       a comma-separated list of KEY=VALUE:\n"
+         "                         missing=P  a second mark left out\n"
+         "                         extra=P    an extra short pulse in a second\n"
+         "                         jitter=MS  each edge moved by up to MS ms (0 to 400)\n"
+         "                         flip=P     a mark of the other length\n"
+         "                         loss=N@P   no signal for N seconds (1 to 86400)\n"
+         "                         seed=N     the random generator's seed (default 1)\n"
+         "                       P is a probability per second, 0 to 1; e.g.\n"
+         "                       missing=0.01,extra=0.05,seed=3\n"
          "  --replay FILE        a recorded signal as the receiver; virtual clock\n"
          "  --record FILE        write every change of the receiver's port byte to FILE\n"
          "  --speed N|max        run the virtual time N times faster (0.001 to\n"
@@ -319,8 +343,21 @@ std::string UsageText() {
          "                       PATH, or to standard output for '-'\n"
          "  --decoder NAME       how the pulses become minutes: classic (the default;\n"
          "                       one pulse is one bit)\n"
-         "  --help               show this help and exit\n"
-         "  --version            show the version and exit\n";
+         "  -h, --help           show this help and exit\n"
+         "  --version            show the version and exit\n"
+         "Each option but --device may be given once.\n"
+         "\n"
+         "The settings are read from TEMPUL.INI in the working directory at the start\n"
+         "and written back there at the end.\n"
+         "\n"
+         "SIGINT, SIGTERM and SIGHUP end the program as a confirmed close does: the\n"
+         "settings are saved and the receiver's switch-off byte is written.\n"
+         "\n"
+         "Exit status:\n"
+         "  0  a normal end\n"
+         "  1  a file or device named on the command line could not be used, an\n"
+         "     output could not be written, or TEMPUL.INI could not be saved\n"
+         "  2  a bad command line\n";
 }
 
 int ReportUsageError(const std::string& error, std::FILE* out) {

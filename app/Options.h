@@ -44,8 +44,9 @@ struct ParsedOptions {
   bool ok() const { return error.empty(); }
 };
 
-// Reads argv[1] to argv[argc - 1]. --help and --version end the reading: what
-// follows them is not looked at.
+// Reads argv[1] to argv[argc - 1]. -h, --help and --version end the reading:
+// what follows them is not looked at. An option given twice is refused, but
+// --device, which may be repeated.
 ParsedOptions ParseOptions(int argc, const char* const* argv);
 
 // The text --help prints.

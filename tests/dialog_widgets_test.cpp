@@ -147,7 +147,9 @@ TEST_F(DialogWidgetsTest, EachTemplateBuildsItsControlsInPlace) {
           break;
         case ControlKind::GroupBox:
           ASSERT_NE(qobject_cast<QGroupBox*>(w), nullptr);
-          EXPECT_EQ(qobject_cast<QGroupBox*>(w)->title(), text);
+          // A title of blanks ("Initialisierung" lies over that frame)
+          // takes no room.
+          EXPECT_EQ(qobject_cast<QGroupBox*>(w)->title(), text.trimmed());
           break;
         case ControlKind::Text:
           ASSERT_NE(qobject_cast<QLabel*>(w), nullptr);

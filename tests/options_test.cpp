@@ -100,11 +100,6 @@ TEST(Options, AcceptedCommandLines) {
          o.simulate = true;
          o.simulate_start_utc_ns = 3976210799 * kSec;
        }},
-      {{"--simulate", "--speed", "max", "--speed", "10"},  // the last one holds
-       [](Options& o) {
-         o.simulate = true;
-         o.speed = 10;
-       }},
       {{"--simulate", "--record", "out.sig"},
        [](Options& o) {
          o.simulate = true;
@@ -124,6 +119,12 @@ TEST(Options, AcceptedCommandLines) {
        }},
       {{"--headless", "--"}, [](Options& o) { o.headless = true; }},
       {{"--help"}, [](Options& o) { o.help = true; }},
+      {{"-h"}, [](Options& o) { o.help = true; }},
+      {{"--headless", "-h", "--bogus"},
+       [](Options& o) {
+         o.headless = true;
+         o.help = true;
+       }},
       {{"--version"}, [](Options& o) { o.version = true; }},
       // --help ends the reading: nothing after it is looked at.
       {{"--headless", "--help", "--bogus", "--speed", "0"},
@@ -153,7 +154,23 @@ TEST(Options, RefusedCommandLinesNameTheFault) {
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus'"},
       {{"--sim"}, "unrecognized option '--sim'"},
-      {{"-h"}, "unrecognized option '-h'"},
+      {{"-x"}, "unrecognized option '-x'"},
+      {{"-help"}, "unrecognized option '-help'"},
+      // Given twice, one of the two would go unused: refused, but --device.
+      {{"--events", "a", "--events", "b"},
+       "option '--events' is given twice (only --device may be repeated)"},
+      {{"--replay", "x", "--replay=y"},
+       "option '--replay' is given twice (only --device may be repeated)"},
+      {{"--simulate", "--speed", "max", "--speed", "10"},
+       "option '--speed' is given twice (only --device may be repeated)"},
+      {{"--simulate", "--simulate=2026-12-22T14:34Z"},
+       "option '--simulate' is given twice (only --device may be repeated)"},
+      {{"--record", "a", "--headless", "--record", "a"},
+       "option '--record' is given twice (only --device may be repeated)"},
+      {{"--headless", "--headless"},
+       "option '--headless' is given twice (only --device may be repeated)"},
+      {{"--simulate", "--noise", "seed=1", "--noise", "seed=2"},
+       "option '--noise' is given twice (only --device may be repeated)"},
       {{"-"}, "unexpected argument '-'"},
       {{"file.sig"}, "unexpected argument 'file.sig'"},
       {{"--", "x"}, "unexpected argument 'x'"},
@@ -344,7 +361,12 @@ TEST(Options, UsageTextListsEveryOption) {
   EXPECT_EQ(usage.rfind("Usage: tempul ", 0), 0u);
   for (const char* name : {"--simulate[=TIME]", "--noise SPEC", "--replay FILE", "--record FILE",
                            "--speed N|max", "--device ADDR=DEV", "--headless", "--events PATH",
-                           "--help", "--version"})
+                           "-h, --help", "--version",
+                           // what the user must know to use them
+                           "missing=P", "extra=P", "jitter=MS", "flip=P", "loss=N@P", "seed=N",
+                           "0 to 400", "1 to 86400", "TEMPUL.INI in the working directory",
+                           "SIGINT, SIGTERM and SIGHUP", "Exit status:", "  0  ", "  1  ",
+                           "  2  "})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   // Every line fits a terminal of 80 columns.
   size_t start = 0;
