@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Program, ::testing::ValuesIn(kProgramCases),
 TEST(ProgramEdit, TheEditIsKeptAsTempulIniEdited) {
   TempDir dir;
   dir.Write(kConfigFileName, "IOMask=4\r\n");
-  test::RunningTempul program({"--simulate", "--speed", "max", "--headless"});
+  test::RunningTempul program({"--simulate", "--headless"});
   std::string line;
   ASSERT_TRUE(program.ReadLine(line));  // started: TEMPUL.INI has been read
   const std::string edit = "IOMask=16\r\n# my change\r\n";
