@@ -43,7 +43,7 @@ struct MessageCase {
   const char* name;
   std::string bytes;
   SettingsValues changes;          // the stored results, as without messages
-  std::vector<RecordedBox> boxes;  // the spec's boxes, no more
+  std::vector<RecordedBox> boxes;  // the reader's boxes, no more than ever
   std::string err;                 // standard error, line by line
 };
 
