@@ -12,6 +12,20 @@ std::string Where(const ConfigReport& report) {
 
 }  // namespace
 
+bool NextUnusableLineShown(const ConfigReport& report) {
+  return (report.unusable < kMostConfigBoxes && !MessageBoxes().OnStandardError()) ||
+         NextLineShown(report);
+}
+
+bool NextLineShown(const ConfigReport& report) { return report.told < kMostConfigMessages; }
+
+void CountUnusableLine(ConfigReport& report) {
+  ++report.unusable;
+  ++report.told;
+}
+
+void CountLine(ConfigReport& report) { ++report.told; }
+
 void TellUnusableLine(ConfigReport& report, const std::string& title, const std::string& text,
                       const std::string& what) {
   const bool box = ++report.unusable <= kMostConfigBoxes;

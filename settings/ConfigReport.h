@@ -21,6 +21,14 @@ struct ConfigReport {
   bool told_lone_cr = false;
 };
 
+// Whether the next line that cannot be used, or the next line used but not
+// as written, is shown at all; when not, it is only counted (Count...), so
+// that a file full of junk costs no messages.
+bool NextUnusableLineShown(const ConfigReport& report);
+bool NextLineShown(const ConfigReport& report);
+void CountUnusableLine(ConfigReport& report);
+void CountLine(ConfigReport& report);
+
 // A line that could not be used: its box (title and text as the reader's
 // boxes have them) and what to say about it on standard error.
 void TellUnusableLine(ConfigReport& report, const std::string& title, const std::string& text,

@@ -38,6 +38,13 @@ std::string OfPiece(const ConfigReport& report) {
 // show a signal: IOPort "70000" does not fit 0 to 65535: stored as 4464.
 void TellNumber(ConfigReport& report, const ConfigKey& k, std::string_view value) {
   const ConfigNumber n = ReadConfigNumber(value);
+  const bool mask_empty = k.word == &Settings.IOMask && (Settings.IOMask & 0xFFu) == 0;
+  const bool as_written = !value.empty() && n.digits &&
+                          (k.word ? n.FitsUnsigned16() : n.FitsSigned32()) &&
+                          value.substr(n.end).find_first_not_of(" \t\n\v\f\r") ==
+                              std::string_view::npos;
+  if (as_written && !mask_empty) return;
+  if (!NextLineShown(report)) return CountLine(report);
   std::string reasons;
   auto add = [&reasons](const std::string& reason) {
     reasons += (reasons.empty() ? "" : " and ") + reason;
@@ -61,7 +68,7 @@ void TellNumber(ConfigReport& report, const ConfigKey& k, std::string_view value
     reasons += ": stored as " + (k.word ? std::to_string(static_cast<uint16_t>(*k.word))
                                         : std::to_string(static_cast<int32_t>(*k.number)));
   }
-  if (k.word == &Settings.IOMask && (Settings.IOMask & 0xFFu) == 0) {
+  if (mask_empty) {
     reasons += std::string(reasons.empty() ? "" : "; it ") +
                "has no bit of the port's byte (1 to 255), so no signal can ever be seen";
   }
@@ -107,6 +114,7 @@ void ApplyConfigPiece(std::string_view piece, ConfigReport& report) {
       *k.word = static_cast<uint16_t>(static_cast<uint32_t>(ConfigDecimal(value)) & 0xFFFFu);
       TellNumber(report, k, value);
     } else if (value.size() > kFntNameSizeMax) {
+      if (!NextUnusableLineShown(report)) return CountUnusableLine(report);
       TellUnusableLine(report, "Configuration parameter too long", std::string(value),
                        "FntNameSize longer than " + std::to_string(kFntNameSizeMax) +
                            " characters (kept " + QuotedLineText(Settings.FntNameSize) + ")" +
@@ -116,6 +124,7 @@ void ApplyConfigPiece(std::string_view piece, ConfigReport& report) {
     }
     return;
   }
+  if (!NextUnusableLineShown(report)) return CountUnusableLine(report);
   // "%s:\n\n%s\n\n" with the line as read, its line end included.
   std::string what;
   if (eq == std::string_view::npos) {

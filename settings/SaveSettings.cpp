@@ -24,7 +24,7 @@ void AppendLines(std::string& out, const char* text) {
   }
 }
 
-// The spec'd box, and beside it where and why.
+// The "FEHLER" box, and beside it where and why.
 bool SaveError(const std::string& target, const std::string& reason) {
   ErrorBoxWithLine("FEHLER", "Fehler beim Speichern von TEMPUL.INI", AbsolutePath(target),
                    "cannot be saved: " + reason);

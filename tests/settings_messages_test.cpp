@@ -43,7 +43,7 @@ struct MessageCase {
   const char* name;
   std::string bytes;
   SettingsValues changes;          // the stored results, as without messages
-  std::vector<RecordedBox> boxes;  // the spec's boxes, no more
+  std::vector<RecordedBox> boxes;  // the reader's boxes, no more than ever
   std::string err;                 // standard error, line by line
 };
 
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Program, ::testing::ValuesIn(kProgramCases),
 TEST(ProgramEdit, TheEditIsKeptAsTempulIniEdited) {
   TempDir dir;
   dir.Write(kConfigFileName, "IOMask=4\r\n");
-  test::RunningTempul program({"--simulate", "--speed", "max", "--headless"});
+  test::RunningTempul program({"--simulate", "--headless"});
   std::string line;
   ASSERT_TRUE(program.ReadLine(line));  // started: TEMPUL.INI has been read
   const std::string edit = "IOMask=16\r\n# my change\r\n";
