@@ -52,9 +52,17 @@ std::string FollowLinks(const std::string& path) {
 
 FileIdentity IdentifyFile(const std::string& path) {
   FileIdentity id;
-  const std::string file = FollowLinks(path);
   struct stat st;
-  if (::stat(file.c_str(), &st) == 0) {
+  // The system follows every link itself, also those of /proc that name no
+  // path (/dev/stdout on a pipe: "pipe:[1234]"); the links are followed by
+  // hand only to a file that is not there yet.
+  std::string file = path;
+  bool found = ::stat(path.c_str(), &st) == 0;
+  if (!found) {
+    file = FollowLinks(path);
+    found = ::stat(file.c_str(), &st) == 0;
+  }
+  if (found) {
     id.exists = true;
     id.device = st.st_dev;
     id.inode = st.st_ino;
