@@ -74,4 +74,9 @@ void DeviceDriver::Use::Lost(int error) {
   device_.Fail(DeviceProblem{DeviceFault::Lost, error}, &box_);
 }
 
+bool DeviceDriver::NeverOpened() {
+  std::lock_guard lock(mutex_);
+  return health_.NeverOpened();
+}
+
 }  // namespace tempul

@@ -30,6 +30,9 @@ class DeviceDriver : public PortDevice {
   DeviceDriver(const DeviceDriver&) = delete;
   DeviceDriver& operator=(const DeviceDriver&) = delete;
 
+  // Tried (the program used its address) and never opened so far.
+  bool NeverOpened();
+
  protected:
   // kind and name: what the box calls the device; address: its first port
   // address, named in the box; close: the kernel call that closes its handle.

@@ -40,10 +40,14 @@ class DeviceHealth {
   static constexpr MonoNs kRetryInterval = kNsPerSecond;
 
   bool IsOpen() const { return open_; }
+  // Tried and never opened in all that time: a device that could not be
+  // used at all.
+  bool NeverOpened() const { return tried_ && !ever_opened_; }
   // Whether an attempt to open is due at now (always before the first).
   bool OpenDue(MonoNs now) const { return !open_ && (!tried_ || now >= next_try_); }
   void Opened() {
     open_ = true;
+    ever_opened_ = true;
     told_ = false;
   }
   // A failed attempt or a loss at now: the text of the box to show, or an
@@ -65,6 +69,7 @@ class DeviceHealth {
   bool open_ = false;
   bool tried_ = false;
   bool told_ = false;
+  bool ever_opened_ = false;
   MonoNs next_try_ = 0;
 };
 

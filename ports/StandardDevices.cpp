@@ -134,10 +134,12 @@ uint16_t DeviceBlockLength(uint16_t address, const std::string& text) {
   return Fitting(address, type ? type->block_length : 1);
 }
 
-void AttachDevice(uint16_t address, const std::string& text) {
+std::shared_ptr<DeviceDriver> AttachDevice(uint16_t address, const std::string& text) {
   std::string error;
-  if (std::shared_ptr<PortDevice> device = MakeDevice(text, address, error))
-    AttachPortDevice(address, DeviceBlockLength(address, text), std::move(device));
+  std::shared_ptr<PortDevice> device = MakeDevice(text, address, error);
+  if (!device) return nullptr;
+  AttachPortDevice(address, DeviceBlockLength(address, text), device);
+  return std::dynamic_pointer_cast<DeviceDriver>(device);
 }
 
 }  // namespace tempul

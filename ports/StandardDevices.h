@@ -14,9 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tempul {
+
+class DeviceDriver;
 
 void AttachStandardDevices();
 
@@ -25,7 +28,7 @@ bool CheckDeviceText(const std::string& text, std::string& error);
 // The number of port addresses from address on that the device text names
 // takes (one for a text that names none).
 uint16_t DeviceBlockLength(uint16_t address, const std::string& text);
-// Attaches the device text names (checked before) at address.
-void AttachDevice(uint16_t address, const std::string& text);
+// Attaches the device text names (checked before) at address; returns it.
+std::shared_ptr<DeviceDriver> AttachDevice(uint16_t address, const std::string& text);
 
 }  // namespace tempul
