@@ -238,6 +238,31 @@ TEST(ProgramFaults, AnOutputThatIsGoneEndsTheProgramAtOnce) {
   }
 }
 
+// A device named on the command line that could not be used in the whole
+// run: its box tells why, and the run ends with status 1, not 0. (A path no
+// machine has, in front of COM1's /dev/ttyS0, which is so never opened; the
+// clock is not to be set.)
+TEST(ProgramFaults, ADeviceThatNeverOpenedEndsWithStatusOne) {
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "SetSysTime=0\r\nIOPort=1022\r\n");  // COM1 modem status
+  test::RunningTempul program(
+      {"--headless", "--device", "3F8=/dev/tempul-test-no-such-device"});
+  std::string err;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Contains(err, "Receiver device") && std::chrono::steady_clock::now() < give_up) {
+    ::usleep(20000);
+    err = ReadText(program.err_path());
+  }
+  ASSERT_TRUE(Contains(err, "Receiver device")) << err;
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 1);
+  err = ReadText(program.err_path());
+  EXPECT_TRUE(Contains(err, "tempul: --device 3F8=/dev/tempul-test-no-such-device could not be "
+                            "used during the whole run\n"))
+      << err;
+  EXPECT_TRUE(Contains(dir.Read("TEMPUL.INI"), "SetSysTime=0\r\n"));
+}
+
 // ------------------------------------------------------------ signals
 
 // The second of two close signals (a service manager's, timeout's) arrives
