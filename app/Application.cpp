@@ -27,6 +27,7 @@
 #include "settings/Settings.h"
 #include "signal/RecordingDevice.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "system/ControlProgram.h"
@@ -106,7 +107,10 @@ int Prepare(const Options& options, Preparation& p) {
     return ReportUsageError("--noise: " + error);
   if (options.replay_file) {
     p.replay = std::make_unique<SignalFileReader>();
-    if (!p.replay->Open(*options.replay_file, error)) return Fail(error);
+    if (!p.replay->Open(*options.replay_file, error)) {
+      if (!p.replay->Note().empty()) error += "\ntempul: " + p.replay->Note();
+      return Fail(error);
+    }
   }
 
   if (options.simulate || options.replay_file) {
@@ -304,7 +308,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   if (tid != -1) CP().JoinThread(tid);
   front_end.IOThreadEnded();
 
-  SaveSettings(front_end.Frame());
+  const bool saved = SaveSettings(front_end.Frame());
   WriteDeinitByte();
   front_end.DestroyMainWindow();
   front_end.EndWindowSystem();
@@ -313,7 +317,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   // What is left goes out now; a fault of an output was reported when it
   // happened and ends the program with status 1.
   const auto deadline = std::chrono::steady_clock::now() + kMostFinishing;
-  int status = 0;
+  int status = saved ? 0 : 1;
   if (p.events && !p.events->Out().Finish(deadline)) status = 1;
   if (!p.standard_output->Finish(deadline)) status = 1;
   if (p.recorder.IsOpen() && !p.recorder.Close(deadline)) status = 1;

@@ -105,6 +105,10 @@ class HeadlessFrontEnd : public FrontEnd {
 }  // namespace
 
 int RunHeadless(const Options& options, std::FILE* display) {
+  if (::fileno(display) == STDOUT_FILENO) {
+    const std::string error = FilesMeetingTheDisplay(options);
+    if (!error.empty()) return ReportUsageError(error);
+  }
   HeadlessFrontEnd front_end(display);
   return RunProgram(options, front_end);
 }

@@ -30,7 +30,7 @@ constexpr OptionSpec kOptions[] = {
     {"simulate", Arg::Optional}, {"noise", Arg::Required},  {"replay", Arg::Required},
     {"record", Arg::Required},   {"speed", Arg::Required},  {"device", Arg::Required},
     {"headless", Arg::None},     {"events", Arg::Required}, {"help", Arg::None},
-    {"version", Arg::None},      {"decoder", Arg::Required},
+    {"version", Arg::None},      {"decoder", Arg::Required}, {"force", Arg::None},
 };
 
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -121,33 +121,53 @@ std::string Overlap(const DeviceOption& a, const DeviceOption& b) {
 struct NamedFile {
   std::string what;  // how the message names it: "--record 'x'"
   FileIdentity id;
+  bool terminal = false;  // standard output on a terminal
+  bool own_output = false;  // written by a writer of its own: --record, --events FILE
 };
+
+// Standard output, whatever it was opened on; false when it is not open.
+bool StandardOutput(const std::string& what, NamedFile& out) {
+  struct stat st;
+  if (::fstat(STDOUT_FILENO, &st) != 0) return false;
+  out.what = what;
+  out.id.exists = true;
+  out.id.device = st.st_dev;
+  out.id.inode = st.st_ino;
+  out.id.mode = st.st_mode;
+  out.terminal = ::isatty(STDOUT_FILENO) == 1;
+  return true;
+}
+
+// Two names of one file that both may use: a device such as /dev/null, but
+// not a terminal, where the lines of the two would mix.
+bool MayShare(const NamedFile& a, const NamedFile& b) {
+  return a.id.exists && S_ISCHR(a.id.mode) && !a.terminal && !b.terminal;
+}
+
+// An output that is the same file as the other: the error naming the two,
+// or "".
+std::string Meeting(const NamedFile& a, const NamedFile& b) {
+  if (MayShare(a, b) || !SameFile(a.id, b.id)) return "";
+  return a.what + " and " + b.what + " are the same file";
+}
 
 std::vector<NamedFile> NamedFiles(const Options& o) {
   std::vector<NamedFile> files;
-  const auto add = [&files](const std::string& option, const std::string& name) {
-    files.push_back({option + " " + Quoted(name), IdentifyFile(name)});
+  const auto add = [&files](const std::string& option, const std::string& name, bool output) {
+    files.push_back({option + " " + Quoted(name), IdentifyFile(name), false, output});
   };
-  if (o.replay_file) add("--replay", *o.replay_file);
-  if (o.record_file) add("--record", *o.record_file);
+  if (o.replay_file) add("--replay", *o.replay_file, false);
+  if (o.record_file) add("--record", *o.record_file, true);
   if (o.events_path) {
     if (*o.events_path == "-") {
-      // Standard output, whatever it was opened on.
-      NamedFile out{"--events '-' (standard output)", {}};
-      struct stat st;
-      if (::fstat(STDOUT_FILENO, &st) == 0) {
-        out.id.exists = true;
-        out.id.device = st.st_dev;
-        out.id.inode = st.st_ino;
-        out.id.mode = st.st_mode;
-        files.push_back(out);
-      }
+      NamedFile out;
+      if (StandardOutput("--events '-' (standard output)", out)) files.push_back(out);
     } else {
-      add("--events", *o.events_path);
+      add("--events", *o.events_path, true);
     }
   }
   files.push_back({std::string("the settings file ") + kConfigFileName,
-                   IdentifyFile(kConfigFileName)});
+                   IdentifyFile(kConfigFileName), false, false});
   return files;
 }
 
@@ -158,13 +178,21 @@ std::string FilesThatMeet(const Options& o) {
   const std::vector<NamedFile> files = NamedFiles(o);
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (std::size_t j = i + 1; j < files.size(); ++j) {
-      const FileIdentity& a = files[i].id;
-      if (a.exists && S_ISCHR(a.mode)) continue;
-      if (SameFile(a, files[j].id))
-        return files[i].what + " and " + files[j].what + " are the same file";
+      const std::string error = Meeting(files[i], files[j]);
+      if (!error.empty()) return error;
     }
   }
   return "";
+}
+
+// A recording is not replaced unless --force says so.
+std::string RecordingInTheWay(const Options& o) {
+  if (!o.record_file || o.force) return "";
+  struct stat st;
+  if (::stat(o.record_file->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+    return "";
+  return "--record " + Quoted(*o.record_file) +
+         ": the file exists and is not empty (--force overwrites it)";
 }
 
 // Takes the value of one option into the record; returns an error or "".
@@ -228,6 +256,8 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
     o.help = true;
   } else if (name == "version") {
     o.version = true;
+  } else if (name == "force") {
+    o.force = true;
   }
   return "";
 }
@@ -305,9 +335,23 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     r.error = "--speed needs --simulate or --replay";
   else if (o.noise && !o.simulate)
     r.error = "--noise needs --simulate";
+  else if (o.force && !o.record_file)
+    r.error = "--force needs --record";
   else
     r.error = FilesThatMeet(o);
+  if (r.ok()) r.error = RecordingInTheWay(o);
   return r;
+}
+
+std::string FilesMeetingTheDisplay(const Options& o) {
+  NamedFile display;
+  if (!StandardOutput("the display's lines (standard output)", display)) return "";
+  for (const NamedFile& file : NamedFiles(o)) {
+    if (!file.own_output) continue;
+    const std::string error = Meeting(file, display);
+    if (!error.empty()) return error;
+  }
+  return "";
 }
 
 std::string UsageText() {
@@ -330,6 +374,7 @@ std::string UsageText() {
          "                       missing=0.01,extra=0.05,seed=3\n"
          "  --replay FILE        a recorded signal as the receiver; virtual clock\n"
          "  --record FILE        write every change of the receiver's port byte to FILE\n"
+         "  --force              let --record overwrite a file that is not empty\n"
          "  --speed N|max        run the virtual time N times faster (0.001 to\n"
          "                       1000000), or as fast as possible (with --simulate\n"
          "                       or --replay)\n"

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,19 @@ namespace {
 // A new file beside FILE is named "FILE.new-PID-N".
 constexpr std::string_view kNewInfix = ".new-";
 
+// Keeps the first error of a replacement: errno when a step failed.
+bool Failed(int& error) {
+  if (error == 0) error = errno != 0 ? errno : EIO;
+  return false;
+}
+
 bool WriteAllAt(int fd, const std::string& text, off_t offset) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     const ssize_t n = ::pwrite(fd, p, left, offset);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     p += n;
     offset += n;
@@ -64,9 +72,9 @@ bool ReadBack(int fd, std::string& text) {
 // The new contents go to a file beside target, which replaces it by a rename
 // only once it is completely on disk. False when no such file can be made;
 // otherwise true, with ok telling whether the replacement succeeded (the old
-// file is whole either way).
+// file is whole either way) and error the first step's errno that failed.
 bool ReplaceByRename(const std::string& target, const std::string& text, const struct stat* old,
-                     bool& ok) {
+                     bool& ok, int& error) {
   std::string temp;
   const int fd = CreateBeside(target, temp);
   if (fd < 0) return false;
@@ -78,10 +86,10 @@ bool ReplaceByRename(const std::string& target, const std::string& text, const s
     }
     ::fchmod(fd, old->st_mode & 07777);
   }
-  ok = WriteAllAt(fd, text, 0);
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  ok = WriteAllAt(fd, text, 0) || Failed(error);
+  ok = (::fsync(fd) == 0 || Failed(error)) && ok;
+  ok = (::close(fd) == 0 || Failed(error)) && ok;
+  ok = ok && (::rename(temp.c_str(), target.c_str()) == 0 || Failed(error));
   if (!ok) {
     ::unlink(temp.c_str());
     return true;
@@ -98,28 +106,31 @@ bool ReplaceByRename(const std::string& target, const std::string& text, const s
 // Where no new file can be made beside it (a directory the user may not
 // write), the file is written in place: the new text over the old, cut to
 // its length and flushed. Should that fail, the old text is put back.
-bool WriteInPlace(const std::string& target, const std::string& text) {
+bool WriteInPlace(const std::string& target, const std::string& text, int& error) {
   bool can_restore = true;
   int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     can_restore = false;
     fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return Failed(error);
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) errno = EINVAL;
+    Failed(error);
     ::close(fd);
     return false;
   }
   std::string old;
   can_restore = can_restore && ReadBack(fd, old);
-  bool ok = WriteAllAt(fd, text, 0) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
-            ::fsync(fd) == 0;
+  bool ok = (WriteAllAt(fd, text, 0) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
+             ::fsync(fd) == 0) ||
+            Failed(error);
   if (!ok && can_restore &&
       WriteAllAt(fd, old, 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
     ::fsync(fd);
   }
-  ok = ::close(fd) == 0 && ok;
+  ok = (::close(fd) == 0 || Failed(error)) && ok;
   return ok;
 }
 
@@ -139,23 +150,80 @@ pid_t NewFileOwner(const std::string& name, const std::string& base) {
 
 }  // namespace
 
-bool PrepareReplace(const std::string& path, ReplaceTarget& target) {
+bool PrepareReplace(const std::string& path, ReplaceTarget& target, std::string& reason) {
   target.path = path;
   target.exists = ::stat(path.c_str(), &target.old) == 0;
   if (target.exists) {
-    if (!S_ISREG(target.old.st_mode)) return false;
+    if (!S_ISREG(target.old.st_mode)) {
+      reason = "not a regular file";
+      return false;
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
     ::close(fd);
     return true;
   }
-  return ::faccessat(AT_FDCWD, DirectoryOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  if (::faccessat(AT_FDCWD, DirectoryOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
-bool ReplaceFile(const ReplaceTarget& target, const std::string& text) {
+bool ReplaceFile(const ReplaceTarget& target, const std::string& text, std::string& reason) {
   bool ok = false;
-  if (!ReplaceByRename(target.path, text, target.exists ? &target.old : nullptr, ok))
-    ok = target.exists && WriteInPlace(target.path, text);
+  int error = 0;
+  if (!ReplaceByRename(target.path, text, target.exists ? &target.old : nullptr, ok, error)) {
+    // No new file beside it: why, unless writing in place tells another reason.
+    error = errno;
+    if (target.exists) {
+      int in_place = 0;
+      ok = WriteInPlace(target.path, text, in_place);
+      error = in_place;
+    }
+  }
+  if (!ok) reason = std::strerror(error != 0 ? error : EIO);
+  return ok;
+}
+
+bool KeepBeside(const std::string& path, const std::string& suffix, std::string& kept,
+                std::string& reason) {
+  const int in = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st;
+  if (in < 0 || ::fstat(in, &st) != 0) {
+    reason = std::strerror(errno);
+    if (in >= 0) ::close(in);
+    return false;
+  }
+  int out = -1;
+  for (int n = 1; n <= 100 && out < 0; ++n) {
+    kept = path + suffix + (n == 1 ? "" : "-" + std::to_string(n));
+    out = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0 && errno != EEXIST) break;
+  }
+  int error = 0;
+  bool ok = out >= 0 || Failed(error);
+  if (ok) ::fchmod(out, st.st_mode & 0777);
+  // A copy, not a second name: the file itself may yet be written in place.
+  char buffer[65536];
+  for (off_t offset = 0; ok;) {
+    const ssize_t n = ::pread(in, buffer, sizeof buffer, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = Failed(error);
+    if (n <= 0) break;
+    ok = WriteAllAt(out, std::string(buffer, static_cast<std::size_t>(n)), offset) || Failed(error);
+    offset += n;
+  }
+  ok = ok && (::fsync(out) == 0 || Failed(error));
+  if (out >= 0) ok = (::close(out) == 0 || Failed(error)) && ok;
+  ::close(in);
+  if (!ok) {
+    if (out >= 0) ::unlink(kept.c_str());
+    reason = std::strerror(error != 0 ? error : EIO);
+  }
   return ok;
 }
 

@@ -74,9 +74,9 @@ class DeviceDriver : public PortDevice {
     std::string box_;
   };
 
-  // Waits for an edge with the lock released, so that reads and writes meanwhile
-  // do not wait for it: wait(handle, &error) is the kernel's wait on the
-  // handle. Polls when the device is not open or cannot wait.
+  // Waits for an edge with the lock released, so that reads and writes
+  // meanwhile do not wait for it: wait(handle, &error) is the kernel's wait
+  // on the handle. Polls when the device is not open or cannot wait.
   template <typename KernelWaitOn>
   EdgeWait WaitOnHandle(KernelWaitOn wait) {
     const int handle = BeginWait();
@@ -88,9 +88,11 @@ class DeviceDriver : public PortDevice {
   }
 
  private:
-  // With the lock held.
+  // With the lock held: closes the handle (or has the running wait close
+  // it) and tells the problem, once, through *box.
   void Fail(const DeviceProblem& problem, std::string* box);
-  // The handle to wait on, or -1 when the device is not to be waited on.
+  // Each takes the lock. The handle to wait on, or -1 when the device is
+  // not to be waited on; the end of that wait, with what it saw.
   int BeginWait();
   void EndWait(KernelWait seen, int error);
 

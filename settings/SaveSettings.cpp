@@ -1,11 +1,15 @@
 #include "settings/SaveSettings.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "files/FileIdentity.h"
+#include "files/FileStamp.h"
 #include "files/ReplaceFile.h"
 #include "window/WindowSystem.h"
 #include "settings/ConfigFile.h"
+#include "settings/ConfigFileSeen.h"
 #include "settings/ConfigKeys.h"
 #include "settings/Settings.h"
 
@@ -20,7 +24,24 @@ void AppendLines(std::string& out, const char* text) {
   }
 }
 
-void SaveError() { ErrorBox("FEHLER", "Fehler beim Speichern von TEMPUL.INI"); }
+// The "FEHLER" box, and beside it where and why.
+bool SaveError(const std::string& target, const std::string& reason) {
+  ErrorBoxWithLine("FEHLER", "Fehler beim Speichern von TEMPUL.INI", AbsolutePath(target),
+                   "cannot be saved: " + reason);
+  return false;
+}
+
+// Whether the file was changed since the start read it (or made, where there
+// was none then).
+bool ChangedSinceRead(const std::string& target) {
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) return false;  // gone: nothing to keep
+  if (ConfigFileSeen.kind == ConfigFileSeenRecord::kMissing) return true;
+  if (StampOf(st) == ConfigFileSeen.stamp) return false;
+  // Touched or rewritten: changed only when its contents are.
+  uint64_t hash = 0;
+  return !ContentHashOfFile(target, hash) || hash != ConfigFileSeen.hash;
+}
 
 }  // namespace
 
@@ -43,14 +64,25 @@ std::string ConfigFileText() {
 }
 
 // A failure at any step shows the same box and leaves the old file as it was.
-void SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
+bool SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
   // A TEMPUL.INI that is a link to a file elsewhere stays a link: the file it
   // names is written, also when it is not there yet.
   const std::string target = FollowLinks(path);
+  const bool seen = ConfigFileSeen.kind != ConfigFileSeenRecord::kNotLooked &&
+                    ConfigFileSeen.path == target;
+
+  // A file the start could not read is kept as it is: what it holds was never
+  // seen, so the settings cannot stand for it.
+  if (seen && ConfigFileSeen.kind == ConfigFileSeenRecord::kUnreadable) {
+    StandardErrorLine(path, "not saved: it could not be read at the start (" +
+                                ConfigFileSeen.reason + "), so it is kept as it is");
+    return true;
+  }
 
   // First make sure the file may be written at all; nothing changes otherwise.
   ReplaceTarget file;
-  if (!PrepareReplace(target, file)) return SaveError();
+  std::string reason;
+  if (!PrepareReplace(target, file, reason)) return SaveError(target, reason);
 
   if (frame) {
     frame->Restore();
@@ -62,9 +94,31 @@ void SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
     Settings.WinSizY = cy;
   }
 
-  if (!ReplaceFile(file, ConfigFileText())) SaveError();
+  // Changed by someone else while the program ran: the settings are written
+  // all the same, and that file is kept beside them.
+  std::string kept;
+  if (seen && file.exists && ChangedSinceRead(target) &&
+      !KeepBeside(target, ".edited", kept, reason))
+    return SaveError(target, "it was changed while TEMPUL ran and cannot be kept beside it (" +
+                                 reason + ")");
+
+  const std::string text = ConfigFileText();
+  if (!ReplaceFile(file, text, reason)) return SaveError(target, reason);
+  if (!kept.empty())
+    StandardErrorLine(path, "changed while TEMPUL ran: the settings are written to it and the "
+                            "changed file is kept as " + kept);
+  // What is on disk now is what this process wrote.
+  struct stat st;
+  if (seen && ::stat(target.c_str(), &st) == 0) {
+    ConfigFileSeen.kind = ConfigFileSeenRecord::kRead;
+    ConfigFileSeen.stamp = StampOf(st);
+    uint64_t hash = kContentHashStart;
+    for (const char c : text) hash = ContentHashStep(hash, static_cast<unsigned char>(c));
+    ConfigFileSeen.hash = hash;
+  }
+  return true;
 }
 
-void SaveSettings(FrameGeometry* frame) { SaveSettingsTo(kConfigFileName, frame); }
+bool SaveSettings(FrameGeometry* frame) { return SaveSettingsTo(kConfigFileName, frame); }
 
 }  // namespace tempul

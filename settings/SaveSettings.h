@@ -17,13 +17,17 @@ class FrameGeometry {
 
 // Writes Settings to TEMPUL.INI in its 33 lines. With a frame, the window's
 // geometry is refreshed into Settings first; without one (headless) the four
-// geometry fields are written as they are.
-void SaveSettings(FrameGeometry* frame);
+// geometry fields are written as they are. False when the file could not be
+// written: the "FEHLER" box, and the path and the reason on standard error.
+// A file that LoadSettings could not read is not written (and said so on
+// standard error); one changed since LoadSettings read it is kept beside
+// the new one as "TEMPUL.INI.edited".
+bool SaveSettings(FrameGeometry* frame);
 
 // SaveSettings on a file of any name (TEMPUL.INI in the current directory for
 // SaveSettings itself). The file is replaced by a complete new one made
 // beside it; where no file can be made beside it, it is written in place.
-void SaveSettingsTo(const std::string& path, FrameGeometry* frame);
+bool SaveSettingsTo(const std::string& path, FrameGeometry* frame);
 
 // The 33 lines of TEMPUL.INI for the current Settings, each ending in CR LF.
 std::string ConfigFileText();

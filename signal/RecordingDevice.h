@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "ports/Ports.h"
-#include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 
 namespace tempul {
 
