@@ -22,7 +22,7 @@ struct Launch {
   long data_limit = -1;       // RLIMIT_DATA in bytes; -1: none
   // Standard output goes to this file (opened for writing) instead of being
   // kept; empty: kept in ProgramResult::out.
-  std::string out_path;
+  std::string out_path{};
 };
 
 // A program that has not ended after this long is killed and counts as not
