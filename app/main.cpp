@@ -14,7 +14,8 @@
 int main(int argc, char** argv) {
   tempul::OpenStandardDescriptors();
   // A reader of the event stream or the display lines that goes away must
-  // not end the program: the writes just fail.
+  // not kill the program: the write fails, and the program closes in order
+  // (settings saved, switch-off byte written) with status 1.
   std::signal(SIGPIPE, SIG_IGN);
   const tempul::ParsedOptions parsed = tempul::ParseOptions(argc, argv);
   if (!parsed.ok()) return tempul::ReportUsageError(parsed.error);
