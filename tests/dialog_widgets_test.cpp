@@ -26,6 +26,7 @@
 #include "dialogs/QtValueSet.h"
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 #include "support/QtApp.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
@@ -46,9 +47,9 @@ class DialogWidgetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::EnsureQtApplication();
-    SetDefaultSettings();
     IoPortShownBit = 0;
   }
+  test::ProcessServices process_;
 
   // The dialog built and shown (not modal, so that the test goes on).
   std::unique_ptr<QtTemplateDialog> Show(int id) {

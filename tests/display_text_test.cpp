@@ -6,6 +6,7 @@
 
 #include "decoder/Century.h"
 #include "decoder/DecoderState.h"
+#include "support/ProcessServices.h"
 
 namespace tempul {
 namespace {
@@ -62,8 +63,7 @@ TEST(DisplayText, BottomLineCountsFromZero) {
 
 class DisplayLinesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDecoderState(); }
-  void TearDown() override { ResetDecoderState(); }
+  test::ProcessServices process_;
 };
 
 TEST_F(DisplayLinesTest, FollowTheDecoderThroughAMinute) {

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "support/DateTimeRecord.h"
 #include "support/GermanTime.h"
+#include "support/ProcessServices.h"
 #include "support/PulseScript.h"
 #include "support/TelegramBits.h"
 #include "signal/SimulatedSignal.h"
@@ -140,15 +142,14 @@ class IOThreadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test::UseGermanTime();
-    SetDefaultSettings();
-    ResetDecoderState();
+    process_.emplace();
     DecoderState.IOThreadRun = 1;
     events = EventLog{};
   }
   void TearDown() override {
     RemoveDecoderObserver(&events);
     DetachAllPortDevices();
-    SetControlProgram(nullptr);
+    process_.reset();
   }
 
   // Plays the pulses; the virtual system clock starts deliberately wrong so
@@ -196,6 +197,7 @@ class IOThreadTest : public ::testing::Test {
 
   std::unique_ptr<VirtualControlProgram> cp;
   EventLog events;
+  std::optional<test::ProcessServices> process_;
 };
 
 const MinuteFields kTuesday = test::MinuteAt(2026, 12, 22, 14, 35);

@@ -29,6 +29,7 @@
 #include "ports/Ports.h"
 #include "resources/MainMenu.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 #include "support/QtApp.h"
 #include "support/RecordingMessageBoxes.h"
 #include "signal/VirtualControlProgram.h"
@@ -42,14 +43,10 @@ const test::RecordedBox kCloseQuestion{
 
 class MainWindowTest : public ::testing::Test {
  protected:
-  MainWindowTest() : cp_(0) {
+  MainWindowTest() : cp_(0), process_(&cp_) {
     test::EnsureQtApplication();
-    SetControlProgram(&cp_);
-    SetDefaultSettings();
-    ResetDecoderState();
     DecoderState.IOThreadRun = 1;
   }
-  ~MainWindowTest() override { SetControlProgram(nullptr); }
 
   // The window as start-up leaves it: placed, shown, titled.
   std::unique_ptr<QtMainWindow> OpenWindow() {
@@ -60,6 +57,7 @@ class MainWindowTest : public ::testing::Test {
   }
 
   VirtualControlProgram cp_;  // the close delay passes on its time line
+  test::ProcessServices process_;
   test::RecordingMessageBoxes boxes_;
 };
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
 #include "support/TempDir.h"
@@ -147,7 +148,7 @@ TEST_P(ReadLine, FileGivesFieldsAndBoxes) {
   dir.Write(kConfigFileName, c.bytes);
   SettingsValues expected = test::DefaultsWith(c.changes);
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   EXPECT_EQ(test::SettingsSnapshot(), expected);
   EXPECT_EQ(boxes.boxes, c.boxes);
@@ -157,7 +158,7 @@ TEST_P(ReadLine, MemoryReadsLikeTheFile) {
   const ReadCase& c = GetParam();
   SettingsValues expected = test::DefaultsWith(c.changes);
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   LoadSettingsFromBytes(c.bytes);
   EXPECT_EQ(test::SettingsSnapshot(), expected);
   EXPECT_EQ(boxes.boxes, c.boxes);
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadLine, ::testing::ValuesIn(kReadCases),
 TEST(LoadSettings, NoFileKeepsDefaultsSilently) {
   TempDir dir;
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   SettingsValues defaults = test::SettingsSnapshot();
   EXPECT_FALSE(LoadSettings());
   EXPECT_EQ(test::SettingsSnapshot(), defaults);
@@ -202,7 +203,7 @@ TEST_P(NotRegular, OneBoxAndTheDefaults) {
       [&kind] {
         ::alarm(10);
         RecordingMessageBoxes boxes;
-        SetDefaultSettings();
+        test::ProcessServices process;
         const SettingsValues defaults = test::SettingsSnapshot();
         if (LoadSettings()) return 1;
         if (test::SettingsSnapshot() != defaults) return 2;
@@ -245,7 +246,7 @@ TEST(LoadSettings, RemovesNewFilesOfEndedRuns) {
   for (const Case& c : cases) dir.Write(c.name, "IOPort=1\r\n");
   dir.Write(kConfigFileName, "IOMask=4\r\n");
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   EXPECT_EQ(static_cast<int>(Settings.IOMask), 4);
   EXPECT_EQ(static_cast<int>(Settings.IOPort), 513);
@@ -265,7 +266,7 @@ TEST(LoadSettings, RemovesNewFilesBesideTheLinkedFile) {
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
   const std::string leftover = "real/settings.ini.new-" + std::to_string(ended) + "-0";
   dir.Write(leftover, "");
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   EXPECT_EQ(static_cast<int>(Settings.IOMask), 4);
   EXPECT_FALSE(std::filesystem::exists(leftover));
@@ -279,7 +280,7 @@ TEST(LoadSettings, UnreadableFileKeepsDefaultsSilently) {
   int result = test::RunInChild(
       [] {
         RecordingMessageBoxes boxes;
-        SetDefaultSettings();
+        test::ProcessServices process;
         SettingsValues defaults = test::SettingsSnapshot();
         if (LoadSettings()) return 1;
         if (test::SettingsSnapshot() != defaults) return 2;
@@ -296,7 +297,7 @@ TEST(LoadSettings, OneMegabyteLineGivesOneBoxPerPiece) {
   const std::size_t n = 1 << 20;
   dir.Write(kConfigFileName, Rep(n, 'a') + "\nIOMask=5\n");
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   // 8128 full pieces of 129 characters, then the last 64 with the line end.
   ASSERT_EQ(boxes.boxes.size(), n / kConfigPieceMax + 1);
@@ -309,7 +310,7 @@ TEST(LoadSettings, OneMegabyteCommentOfHashesIsSilent) {
   TempDir dir;
   dir.Write(kConfigFileName, Rep(1 << 20, '#') + "\r\nIOMask=5\r\n");
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(static_cast<int>(Settings.IOMask), 5);
@@ -330,7 +331,7 @@ TEST(LoadSettings, BinaryGarbage) {
     TempDir dir;
     dir.Write(kConfigFileName, bytes);
     RecordingMessageBoxes boxes;
-    SetDefaultSettings();
+    test::ProcessServices process;
     ASSERT_TRUE(LoadSettings());
     EXPECT_LE(Settings.FntNameSize.size(), kFntNameSizeMax);
     for (const RecordedBox& box : boxes.boxes) {
