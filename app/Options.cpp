@@ -270,6 +270,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
 
 std::string UsageText() {
   return "Usage: tempul [OPTION]...\n"
+         "   or: tempul report FILE [-o OUT] [--decoder NAME]\n"
          "Keeps the clock right by decoding the DCF77 time signal from a receiver on a\n"
          "port bit. Without options the program runs from TEMPUL.INI alone.\n"
          "\n"
@@ -293,7 +294,10 @@ std::string UsageText() {
          "  --decoder NAME       how the pulses become minutes: classic (the default;\n"
          "                       one pulse is one bit)\n"
          "  --help               show this help and exit\n"
-         "  --version            show the version and exit\n";
+         "  --version            show the version and exit\n"
+         "\n"
+         "'tempul report' writes a page on the reception of a recorded signal or an\n"
+         "events file; 'tempul report --help' tells more.\n";
 }
 
 int ReportUsageError(const std::string& error, std::FILE* out) {

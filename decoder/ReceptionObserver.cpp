@@ -14,6 +14,7 @@ void ReceptionObserver::OnMinute(const MinuteEvent& e) {
   if (ZonedDateTimeToUtc(now, utc_ns)) {
     clock_read_at_ = CP().Monotonic();
     clock_utc_ns_ = utc_ns;
+    stats_.AddClockReading(clock_read_at_, utc_ns);
   }
   stats_.AddMinute(e);
 }

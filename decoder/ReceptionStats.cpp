@@ -134,12 +134,12 @@ void ReceptionStats::AddPulse(const PulseEvent& e) {
   shared_figures_.Store(figures_);
 }
 
-void ReceptionStats::AddMinute(const MinuteEvent& e) {
+void ReceptionStats::AddMinute(const MinuteEvent& e, bool verdict_known) {
   const MonoNs began = minute_mark_start_ >= 0 ? minute_mark_start_ : e.t;
   StripCell cell = LoadCell(MinuteOf(began));
   cell.decoded = true;
   cell.verdict = e.verdict;
-  cell.result = ResultOfVerdict(e.verdict);
+  cell.result = verdict_known || e.accepted ? ResultOfVerdict(e.verdict) : MinuteResult::Rejected;
   cell.time_minute = static_cast<uint8_t>(e.minute);
   cell.time_hour = static_cast<uint8_t>(e.hour);
   StoreCell(cell);
@@ -163,6 +163,11 @@ void ReceptionStats::AddApply(const ApplyEvent& e, std::optional<double> offset_
     figures_.last_set = e.t;
     figures_.last_set_offset_ms = offset_ms;
   }
+  shared_figures_.Store(figures_);
+}
+
+void ReceptionStats::AddClockReading(MonoNs t, int64_t utc_ns) {
+  figures_.clock_utc_at_zero_ns = utc_ns - t;
   shared_figures_.Store(figures_);
 }
 

@@ -26,7 +26,6 @@ inline constexpr int kHourMinutes = 60;
 inline constexpr int kStripMinutes = 24 * 60;
 inline constexpr int kPhasePoints = 1024;
 inline constexpr MonoNs kPhaseWindow = 10 * 60 * kNsPerSecond;
-inline constexpr MonoNs kNsPerMinute = 60 * kNsPerSecond;
 
 // The lengths a mark of a 0 and of a 1 has (about 100 and 200 ms); a pulse
 // outside both is a spike or a broken mark.
@@ -48,6 +47,7 @@ enum class MinuteResult : uint8_t {
   NotConfirmed,  // decoded, but not confirmed (not plausible, or not applied)
   Parity,        // a parity error; the verdict says in which group
   Calendar,      // a minute no transmitter sends; the verdict says which rule
+  Rejected,      // rejected for a reason not known (an events file has none)
   NoSync,        // pulses, but no minute decoded from them
   NoSignal,      // no pulse at all
 };
@@ -82,6 +82,9 @@ struct ReceptionFigures {
   int64_t pulses = 0;
   int64_t minutes_decoded = 0;
   int64_t minutes_accepted = 0;
+  // What the system clock read at monotonic 0 (UTC nanoseconds), from the
+  // last reading; absent before one.
+  std::optional<int64_t> clock_utc_at_zero_ns;
 };
 
 struct ReceptionSnapshot {
@@ -113,11 +116,15 @@ class ReceptionStats {
   void Clear();
 
   void AddPulse(const PulseEvent& e);
-  // A decoded minute; it began with the last pulse taken as a minute mark.
-  void AddMinute(const MinuteEvent& e);
+  // A decoded minute; it began with the last pulse taken as a minute mark
+  // (without pulses: when it was decoded). verdict_known false: e.verdict
+  // says nothing beyond e.accepted.
+  void AddMinute(const MinuteEvent& e, bool verdict_known = true);
   // An application of a telegram; offset_ms: how far the set moved the clock,
   // where known.
   void AddApply(const ApplyEvent& e, std::optional<double> offset_ms);
+  // The system clock read utc_ns at the monotonic instant t.
+  void AddClockReading(MonoNs t, int64_t utc_ns);
 
   // The state at `now` on the monotonic clock (at least the last pulse).
   ReceptionSnapshot Snapshot(MonoNs now) const;
