@@ -1,6 +1,7 @@
 #include "app/QtReceptionWindow.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -90,6 +91,14 @@ bool QtReceptionWindow::event(QEvent* event) {
     return true;
   }
   return QWidget::event(event);
+}
+
+void QtReceptionWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 std::vector<Chart> ProgramReceptionCharts() {

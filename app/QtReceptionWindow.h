@@ -1,6 +1,7 @@
 // The window "Empfangsqualität": the four pictures of the reception,
 // repainted once a second from a snapshot of the statistics; the hover text
 // of a minute (or a bar) as a tool tip. Not modal: the main window goes on.
+// Escape closes it.
 #pragma once
 
 #include <QTimer>
@@ -34,6 +35,8 @@ class QtReceptionWindow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  // Escape closes it, as it does a dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   ChartSource source_;

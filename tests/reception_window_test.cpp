@@ -187,6 +187,9 @@ TEST_F(ReceptionWindowTest, OpensFromTheMenuNotModalAndRepaintsEverySecond) {
   item->trigger();
   EXPECT_EQ(main.findChildren<QtReceptionWindow*>().size(), 1);
   EXPECT_TRUE(window->isVisible());
+  // Escape closes it.
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
