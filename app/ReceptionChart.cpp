@@ -165,10 +165,9 @@ Chart PhaseChart(const ReceptionSnapshot& s, const ChartContext& c) {
   };
   for (int ms = -100; ms <= 100; ms += 50) {
     out.push_back(Line(kLeft, y_of(ms), kRight, y_of(ms), ms == 0 ? kInk : kGrid, ms != 0));
-    out.push_back(Text(kLeft - 4, y_of(ms) + 4, (ms > 0 ? "+" : "") + std::to_string(ms), kLabelSize,
-                       TextAlign::End));
+    out.push_back(Text(kLeft - 4, y_of(ms) + 4, (ms > 0 ? "+" : "") + std::to_string(ms) + " ms",
+                       kLabelSize - 1, TextAlign::End));
   }
-  out.push_back(Text(kLeft - 4, kTop - 6, "ms", kLabelSize, TextAlign::End));
   for (int k = 0; k <= 10; k += 2) {
     const MonoNs t = from + k * kNsPerMinute;
     out.push_back(Line(x_of(t), kBottom, x_of(t), kBottom + 4, kInk));
