@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -158,9 +159,15 @@ bool CollectFromSignalFile(const std::string& path, ReceptionStats& stats, bool 
   AttachPortDevice(Settings.IOPort, 1, std::make_shared<VirtualReceiver>(cp, std::move(reader), idle));
   ReceptionObserver observer(stats);
   AddDecoderObserver(&observer);
+  // At most five times a second: a day of signal takes a fraction of one.
+  auto shown = std::chrono::steady_clock::now();
   if (progress) {
-    cp.SetTicker(10 * kNsPerMinute, [&cp] {
-      std::fprintf(stderr, "\rtempul report: %.1f h of signal decoded", cp.Now() / 3.6e12);
+    cp.SetTicker(kNsPerMinute, [&cp, &shown] {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - shown < std::chrono::milliseconds(200)) return;
+      shown = now;
+      std::fprintf(stderr, "\rtempul report: %.1f h of signal decoded",
+                   static_cast<double>(cp.Now()) / 3.6e12);
       std::fflush(stderr);
     });
   }
@@ -168,8 +175,9 @@ bool CollectFromSignalFile(const std::string& path, ReceptionStats& stats, bool 
   if (progress) std::fputs("\r\033[K", stderr);
   end = cp.Monotonic();
   RemoveDecoderObserver(&observer);
-  DetachAllPortDevices();
+  // The reader goes with the receiver.
   error = playing->Error();
+  DetachAllPortDevices();
   SetControlProgram(nullptr);
   return error.empty();
 }

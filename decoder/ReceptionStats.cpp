@@ -135,7 +135,8 @@ void ReceptionStats::AddPulse(const PulseEvent& e) {
 }
 
 void ReceptionStats::AddMinute(const MinuteEvent& e, bool verdict_known) {
-  const MonoNs began = minute_mark_start_ >= 0 ? minute_mark_start_ : e.t;
+  // Without pulses (an events file): decoded at the end of second 58.
+  const MonoNs began = minute_mark_start_ >= 0 ? minute_mark_start_ : e.t - 58 * kNsPerSecond;
   StripCell cell = LoadCell(MinuteOf(began));
   cell.decoded = true;
   cell.verdict = e.verdict;
