@@ -20,6 +20,7 @@
 #include "decoder/DecoderState.h"
 #include "decoder/Decoders.h"
 #include "decoder/IOThread.h"
+#include "decoder/ReceptionObserver.h"
 #include "ports/Ports.h"
 #include "ports/DeviceDriver.h"
 #include "ports/StandardDevices.h"
@@ -281,6 +282,9 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   if (p.recorder.IsOpen()) AttachRecorder(Settings.IOPort, p.recorder);
   AddDecoderObserver(p.events.get());
   UseDecoder(FindDecoder(options.decoder));
+  ProgramReception().Clear();
+  ProgramReception().SetDecoderName(options.decoder);
+  AddDecoderObserver(&ProgramReceptionObserver());
 
   front_end.CreateMainWindow(context);
   WriteInitByte();
@@ -314,6 +318,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   front_end.EndWindowSystem();
 
   RemoveDecoderObserver(p.events.get());
+  RemoveDecoderObserver(&ProgramReceptionObserver());
   // What is left goes out now; a fault of an output was reported when it
   // happened and ends the program with status 1.
   const auto deadline = std::chrono::steady_clock::now() + kMostFinishing;

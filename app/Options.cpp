@@ -356,6 +356,7 @@ std::string FilesMeetingTheDisplay(const Options& o) {
 
 std::string UsageText() {
   return "Usage: tempul [OPTION]...\n"
+         "   or: tempul report FILE [-o OUT] [--decoder NAME]\n"
          "Keeps the clock right by decoding the DCF77 time signal from a receiver on a\n"
          "port bit. Without options the program runs from TEMPUL.INI alone.\n"
          "\n"
@@ -402,7 +403,10 @@ std::string UsageText() {
          "  0  a normal end\n"
          "  1  a file or device named on the command line could not be used, an\n"
          "     output could not be written, or TEMPUL.INI could not be saved\n"
-         "  2  a bad command line\n";
+         "  2  a bad command line\n"
+         "\n"
+         "'tempul report' writes a page on the reception of a recorded signal or an\n"
+         "events file; 'tempul report --help' tells more.\n";
 }
 
 int ReportUsageError(const std::string& error, std::FILE* out) {

@@ -1,10 +1,12 @@
 // TEMPUL: keeps the PC's clock right by decoding the DCF77 time signal.
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/QtFrontEnd.h"
+#include "app/ReportCommand.h"
 #include "files/StandardDescriptors.h"
 
 #ifndef TEMPUL_VERSION
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
   // not kill the program: the write fails, and the program closes in order
   // (settings saved, switch-off byte written) with status 1.
   std::signal(SIGPIPE, SIG_IGN);
+  if (argc >= 2 && std::string_view(argv[1]) == "report")
+    return tempul::RunReportCommand(argc - 1, argv + 1);
   const tempul::ParsedOptions parsed = tempul::ParseOptions(argc, argv);
   if (!parsed.ok()) return tempul::ReportUsageError(parsed.error);
   const tempul::Options& options = parsed.options;
