@@ -11,7 +11,9 @@
 #include <string>
 
 #include "app/EventsJson.h"
+#include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
+#include "decoder/Decoders.h"
 #include "decoder/IOThread.h"
 #include "ports/Ports.h"
 #include "ports/StandardDevices.h"
@@ -203,7 +205,8 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   LoadSettings();
   AttachReceiver(options, p);
   if (p.recorder.IsOpen()) AttachRecorder(Settings.IOPort, p.recorder);
-  SetDecoderEvents(p.events.get());
+  AddDecoderObserver(p.events.get());
+  UseDecoder(FindDecoder(options.decoder));
 
   front_end.CreateMainWindow(context);
   WriteInitByte();
@@ -233,7 +236,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   front_end.DestroyMainWindow();
   front_end.EndWindowSystem();
 
-  SetDecoderEvents(nullptr);
+  RemoveDecoderObserver(p.events.get());
   // What is left goes out now; a fault of an output was reported when it
   // happened and ends the program with status 1.
   const auto deadline = std::chrono::steady_clock::now() + kMostFinishing;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "decoder/Decoders.h"
 #include "settings/ConfigFile.h"
 #include "files/FileIdentity.h"
 #include "time/IsoTime.h"
@@ -27,7 +28,7 @@ constexpr OptionSpec kOptions[] = {
     {"simulate", Arg::Optional}, {"noise", Arg::Required},  {"replay", Arg::Required},
     {"record", Arg::Required},   {"speed", Arg::Required},  {"device", Arg::Required},
     {"headless", Arg::None},     {"events", Arg::Required}, {"help", Arg::None},
-    {"version", Arg::None},
+    {"version", Arg::None},      {"decoder", Arg::Required},
 };
 
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -192,6 +193,10 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
   } else if (name == "events") {
     if (value->empty()) return BadValue(name, *value);
     o.events_path = std::string(*value);
+  } else if (name == "decoder") {
+    if (!FindDecoder(*value))
+      return BadValue(name, *value) + " (expected one of: " + DecoderNames() + ")";
+    o.decoder = std::string(*value);
   } else if (name == "help") {
     o.help = true;
   } else if (name == "version") {
@@ -285,6 +290,8 @@ std::string UsageText() {
          "                       lines to standard output\n"
          "  --events PATH        one JSON line per decoded minute and clock setting to\n"
          "                       PATH, or to standard output for '-'\n"
+         "  --decoder NAME       how the pulses become minutes: classic (the default;\n"
+         "                       one pulse is one bit)\n"
          "  --help               show this help and exit\n"
          "  --version            show the version and exit\n";
 }

@@ -31,6 +31,7 @@ struct Options {
   std::vector<DeviceOption> devices;  // --device ADDR=DEV, in the order given
   bool headless = false;
   std::optional<std::string> events_path;  // --events PATH; "-" for standard output
+  std::string decoder = "classic";          // --decoder NAME
   bool help = false;
   bool version = false;
   bool operator==(const Options&) const = default;

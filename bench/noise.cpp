@@ -118,9 +118,9 @@ Judge RunSignal(const NoiseOptions& noise, int double_check, int64_t start_utc, 
   judge.start_utc = start_utc;
   judge.allowed = (static_cast<MonoNs>(noise.jitter_ms) + 1) * kNsPerMs;
   judge.stop_at_first_set = stop_at_first_set;
-  SetDecoderEvents(&judge);
+  AddDecoderObserver(&judge);
   IOThreadProc(0);
-  SetDecoderEvents(nullptr);
+  RemoveDecoderObserver(&judge);
   DetachAllPortDevices();
   SetControlProgram(nullptr);
   return judge;

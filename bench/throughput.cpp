@@ -42,7 +42,7 @@ int main() {
           std::make_unique<SimulatedSignal>(start, Settings.IOMask, false), 86'400 * kNsPerSecond),
       Settings.IOPort);
   Count count;
-  SetDecoderEvents(&count);
+  AddDecoderObserver(&count);
 
   const auto t0 = std::chrono::steady_clock::now();
   IOThreadProc(0);

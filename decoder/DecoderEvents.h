@@ -1,21 +1,49 @@
-// What the I/O thread reports as it goes, for the --events stream and for
-// tests: each decoded minute and each application of an accepted telegram.
-// Called on the I/O thread; an observer must not block for long.
+// What the I/O thread reports as it goes, for the --events stream, for tests
+// and for whatever else watches the reception: each pulse, each decoded
+// minute and each application of a telegram. Called on the I/O thread; an
+// observer must not block for long.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
-#include "system/ControlProgram.h"
-#include "decoder/DecoderState.h"
+#include "decoder/MinuteDecoder.h"
+#include "time/Nanoseconds.h"
 
 namespace tempul {
+
+// A pulse of the receiver, reported when it has ended.
+struct PulseEvent {
+  Pulse pulse;               // its edges on the monotonic clock
+  bool minute_mark = false;  // the decoder took it as the start of a minute
+  // Which second of which minute it marks, where the decoder knows it.
+  std::optional<PulsePlace> place;
+};
 
 struct MinuteEvent {
   MonoNs t = 0;  // time base when the minute was decoded
   bool accepted = false;
   uint16_t minute = 0, hour = 0, day = 0, month = 0, year = 0;  // as decoded
+  MinuteVerdict verdict = MinuteVerdict::Accepted;
+  // How the minute was received, where the decoder counts it.
+  bool counted = false;
+  int clean_marks = 0, missing_marks = 0, extra_pulses = 0, unsure_marks = 0;
+  double phase_error_ms = 0;
 };
+
+// Why an application set no clock.
+enum class NoSetReason {
+  None,              // the clock was set, or setting it is switched off
+  NotPlausible,      // the decoder judged the telegram and refused it
+  Guard,             // it disagrees with the time known from the last set: waits for confirmation
+  InvalidRecord,     // the record names no valid date and time (after DeltaTime)
+  Refused,           // the system refused the set
+  NotPermitted,      // no right to set the clock
+};
+
+// The word for a reason in the events stream ("guard", "invalid-record", ...).
+const char* NoSetReasonName(NoSetReason reason);
 
 struct ApplyEvent {
   MonoNs t = 0;  // time base when the telegram was applied (the set happened)
@@ -27,17 +55,31 @@ struct ApplyEvent {
   std::optional<int64_t> set_utc_ns;
   std::optional<int> result;  // the set's result; absent when none was attempted
   int32_t timeset = 0;        // TimeSet afterwards
+  NoSetReason reason = NoSetReason::None;
+  // Set the first time the clock is not set for a reason that repeats, and
+  // again when that reason changes: what is wrong and what to do, in words.
+  std::string notice;
 };
 
 class DecoderEvents {
  public:
   virtual ~DecoderEvents() = default;
-  virtual void OnMinute(const MinuteEvent& e) = 0;
-  virtual void OnApply(const ApplyEvent& e) = 0;
+  virtual void OnPulse(const PulseEvent&) {}
+  virtual void OnMinute(const MinuteEvent&) {}
+  virtual void OnApply(const ApplyEvent&) {}
 };
 
-// The observer in use, or none. Install before the I/O thread starts.
-void SetDecoderEvents(DecoderEvents* events);
-DecoderEvents* CurrentDecoderEvents();
+// The observers, called in the order they were added. Add and remove them
+// only while no I/O thread runs. An observer is added once however often it
+// is given.
+void AddDecoderObserver(DecoderEvents* observer);  // nullptr: nothing added
+void RemoveDecoderObserver(DecoderEvents* observer);
+
+// Calls each observer.
+void ReportPulse(const PulseEvent& e);
+void ReportMinute(const MinuteEvent& e);
+void ReportApply(const ApplyEvent& e);
+// Whether any observer is added (so that a report need not be built).
+bool AnyDecoderObserver();
 
 }  // namespace tempul

@@ -1,38 +1,14 @@
 #include "decoder/DecoderState.h"
 
 #include "decoder/Century.h"
+#include "decoder/Plausibility.h"
+#include "decoder/TelegramBits.h"
 #include "settings/Settings.h"
 #include "time/CivilDate.h"
 
 namespace tempul {
 
 DecoderStateRecord DecoderState;
-
-namespace {
-
-// Where the telegram that is CurrentTelegram was received; nothing before the
-// first. Only the I/O thread uses it.
-struct {
-  bool known = false;
-  ReceivedMinute minute;
-} current_reception;
-
-// A minute mark follows the one before it after 60 s (61 s when a leap
-// second was announced). Any other minute mark lies whole seconds away, so
-// half a second tells them apart whatever the clock's rate and the edges'
-// jitter.
-constexpr MonoNs kMinuteLength = 60 * kNsPerSecond;
-constexpr MonoNs kMinuteTolerance = 500 * kNsPerMs;
-
-bool ReceivedOneAfterTheOther(const ReceivedMinute& earlier, const ReceivedMinute& later) {
-  const MonoNs gap = later.began - earlier.began;
-  auto near = [&](MonoNs length) {
-    return gap >= length - kMinuteTolerance && gap <= length + kMinuteTolerance;
-  };
-  return near(kMinuteLength) || (earlier.leap_announced && near(kMinuteLength + kNsPerSecond));
-}
-
-}  // namespace
 
 SharedTelegram& SharedTelegram::operator=(const Telegram& t) {
   Minute = t.Minute;
@@ -66,7 +42,6 @@ void ResetDecoderState() {
   DecoderState.PreviousTelegram = Telegram{};
   DecoderState.TimeSet = 0;
   DecoderState.IOThreadRun = 0;
-  current_reception.known = false;
 }
 
 uint16_t DecodeBcd(uint16_t first, uint16_t count) {
@@ -82,20 +57,26 @@ uint16_t DecodeBcd(uint16_t first, uint16_t count) {
 
 namespace {
 
+using telegram::BitRange;
+
 int Bit(int index) { return DecoderState.Bits[index] != 0 ? 1 : 0; }
 
-// Plain binary value of count bits from first on, lowest bit first.
-int Binary(int first, int count) {
+// Plain binary value of the bits, lowest bit first.
+int Binary(BitRange bits) {
   int value = 0;
-  for (int k = 0; k < count; ++k) value |= Bit(first + k) << k;
+  for (int k = 0; k < bits.count; ++k) value |= Bit(bits.first + k) << k;
   return value;
 }
 
-// Number of 1 bits among entries first to last, modulo 2.
-int Parity(int first, int last) {
+uint16_t Bcd(BitRange field) {
+  return DecodeBcd(static_cast<uint16_t>(field.first), static_cast<uint16_t>(field.count));
+}
+
+// Whether the group holds an even number of 1 bits.
+bool EvenParity(BitRange group) {
   int ones = 0;
-  for (int i = first; i <= last; ++i) ones += Bit(i);
-  return ones % 2;
+  for (int i = group.first; i <= group.last(); ++i) ones += Bit(i);
+  return ones % 2 == 0;
 }
 
 // Whether the minute is one a transmitter can send: the constant bits are
@@ -104,80 +85,79 @@ int Parity(int first, int last) {
 // month and year and the weekday is the one of that date. Spikes between the
 // marks, and two wrong marks in one parity group, make minutes with even
 // parity that fail here.
-bool IsTransmittableMinute() {
-  if (Bit(0) != 0 || Bit(20) != 1) return false;
-  if (Bit(17) == Bit(18)) return false;
+MinuteVerdict JudgeTransmittable(const DecodedMinute& m) {
+  using namespace telegram;
+  if (Bit(kMinuteMarkBit) != 0 || Bit(kTimeStart) != 1) return MinuteVerdict::ConstantBits;
+  if (Bit(kSummerTime) == Bit(kWinterTime)) return MinuteVerdict::ZoneBits;
 
-  // The BCD digits (units and tens) of minute, hour, day, month and year.
-  struct Digit {
-    int first;
-    int count;
-  };
-  static constexpr Digit kDigits[] = {
-      {21, 4}, {25, 3},  // minute
-      {29, 4}, {33, 2},  // hour
-      {36, 4}, {40, 2},  // day
-      {45, 4}, {49, 1},  // month
-      {50, 4}, {54, 4},  // year
-  };
-  for (const Digit& d : kDigits)
-    if (Binary(d.first, d.count) > 9) return false;
+  // The units (four bits) and the tens (the rest) of each BCD field.
+  for (const BitRange field : {kMinute, kHour, kDay, kMonth, kYear}) {
+    if (Binary({field.first, 4}) > 9 || Binary({field.first + 4, field.count - 4}) > 9)
+      return MinuteVerdict::BcdDigit;
+  }
 
-  const int minute = DecoderState.Minute;
-  const int hour = DecoderState.Hour;
-  const int day = DecoderState.Day;
-  const int weekday = Binary(42, 3);  // 1 Monday .. 7 Sunday
-  const int month = DecoderState.Month;
-  if (minute > 59 || hour > 23 || month < 1 || month > 12) return false;
-
-  const int year = FullYear(DecoderState.Year);
-  if (day < 1 || day > DaysInMonth(year, month)) return false;
-  const int sunday_first = WeekdayFromDays(DaysFromCivil(year, month, day));  // 0 Sunday
-  return weekday == (sunday_first == 0 ? 7 : sunday_first);
+  if (m.minute > 59 || m.hour > 23 || m.day < 1 || m.day > 31 || m.weekday < 1 || m.month < 1 ||
+      m.month > 12)
+    return MinuteVerdict::FieldRange;
+  const int year = FullYear(m.year);
+  if (m.day > DaysInMonth(year, m.month)) return MinuteVerdict::DayOfMonth;
+  const int sunday_first = WeekdayFromDays(DaysFromCivil(year, m.month, m.day));  // 0 Sunday
+  if (m.weekday != (sunday_first == 0 ? 7 : sunday_first)) return MinuteVerdict::Weekday;
+  return MinuteVerdict::Accepted;
 }
 
 }  // namespace
 
-bool DecodeTelegram() {
-  // Written whatever the verdict: they show what the minute carried.
-  DecoderState.Minute = DecodeBcd(21, 7);
-  DecoderState.Hour = DecodeBcd(29, 6);
-  DecoderState.Day = DecodeBcd(36, 6);
-  DecoderState.Month = DecodeBcd(45, 5);
-  DecoderState.Year = DecodeBcd(50, 8);
+DecodedMinute DecodeTelegram() {
+  using namespace telegram;
+  DecodedMinute m;
+  m.minute = Bcd(kMinute);
+  m.hour = Bcd(kHour);
+  m.day = Bcd(kDay);
+  m.month = Bcd(kMonth);
+  m.year = Bcd(kYear);
+  m.weekday = static_cast<uint8_t>(Binary(kWeekday));
+  m.utc_offset_hours = Bit(kSummerTime) ? 2 : 1;
+  m.leap_announced = Bit(kLeapSecond) != 0;
+  m.zone_change_announced = Bit(kZoneChange) != 0;
+  m.parity_minute = EvenParity(kMinuteGroup);
+  m.parity_hour = EvenParity(kHourGroup);
+  m.parity_date = EvenParity(kDateGroup);
 
-  const int parity_errors = Parity(21, 28) + Parity(29, 35) + Parity(36, 58);
-  if (parity_errors == 0 && IsTransmittableMinute()) return true;
-  DecoderState.TimeSet = 0;
-  return false;
+  // Written whatever the verdict: they show what the minute carried.
+  DecoderState.Minute = m.minute;
+  DecoderState.Hour = m.hour;
+  DecoderState.Day = m.day;
+  DecoderState.Month = m.month;
+  DecoderState.Year = m.year;
+
+  if (!m.parity_minute)
+    m.verdict = MinuteVerdict::ParityMinute;
+  else if (!m.parity_hour)
+    m.verdict = MinuteVerdict::ParityHour;
+  else if (!m.parity_date)
+    m.verdict = MinuteVerdict::ParityDate;
+  else
+    m.verdict = JudgeTransmittable(m);
+  if (!m.accepted()) DecoderState.TimeSet = 0;
+  return m;
 }
 
-bool AcceptTelegram(const ReceivedMinute& from) {
-  const Telegram previous = DecoderState.CurrentTelegram.Get();
-  DecoderState.PreviousTelegram = previous;
-  // Compared with an older telegram, one corrupted minute after a few lost or
-  // rejected ones could pass for its successor.
-  const bool neighbours =
-      current_reception.known && ReceivedOneAfterTheOther(current_reception.minute, from);
-  const int previous_zone = current_reception.minute.utc_offset_hours;
-  current_reception.known = true;
-  current_reception.minute = from;
+Telegram TelegramOf(const DecodedMinute& m) {
+  Telegram t;
+  t.Minute = static_cast<uint8_t>(m.minute & 0xFF);
+  t.Hour = static_cast<uint8_t>(m.hour & 0xFF);
+  t.Day = static_cast<uint8_t>(m.day & 0xFF);
+  t.Month = static_cast<uint8_t>(m.month & 0xFF);
+  t.Year = m.year;
+  return t;
+}
 
-  Telegram current;
-  current.Minute = static_cast<uint8_t>(DecoderState.Minute & 0xFF);
-  current.Hour = static_cast<uint8_t>(DecoderState.Hour & 0xFF);
-  current.Day = static_cast<uint8_t>(DecoderState.Day & 0xFF);
-  current.Month = static_cast<uint8_t>(DecoderState.Month & 0xFF);
-  current.Year = DecoderState.Year;
-  DecoderState.CurrentTelegram = current;
-
+bool AcceptTelegram(const std::optional<DecodedMinute>& previous, const DecodedMinute& current) {
+  DecoderState.PreviousTelegram = DecoderState.CurrentTelegram.Get();
+  DecoderState.CurrentTelegram = TelegramOf(current);
   if (Settings.DoubleCheck == 0) return true;
-  // The minute is compared without wrapping at 60: minute 0 of an hour never
-  // follows minute 59 here.
-  return neighbours && int{previous.Minute} + 1 == int{current.Minute} &&
-         previous.Hour == current.Hour && previous.Day == current.Day &&
-         previous.Month == current.Month && previous.Year == current.Year &&
-         previous_zone == from.utc_offset_hours;
+  return Plausible(previous, current);
 }
 
 }  // namespace tempul

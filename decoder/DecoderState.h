@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "decoder/MinuteDecoder.h"
 #include "settings/Shared.h"
-#include "system/ControlProgram.h"
 
 namespace tempul {
 
@@ -60,24 +61,20 @@ void ResetDecoderState();
 // Weighted sum (1, 2, 4, 8, 10, 20, 40, 80) of count bits from entry first on.
 uint16_t DecodeBcd(uint16_t first, uint16_t count);
 
-// Decodes entries 0 to 58 of Bits into Minute..Year; true when the minute is
-// accepted. A rejected minute also clears TimeSet.
-bool DecodeTelegram();
+// Decodes entries 0 to 58 of Bits: writes Minute..Year whatever the verdict
+// and returns the minute with its verdict (all but `began` and the counts,
+// which the caller knows). A rejected minute also clears TimeSet.
+DecodedMinute DecodeTelegram();
 
-// Where in the reception a decoded minute lay, and the zone its time is in.
-struct ReceivedMinute {
-  MonoNs began = 0;             // the start of its minute mark, on the monotonic clock
-  bool leap_announced = false;  // bit 19: a leap second may make it 61 s long
-  int utc_offset_hours = 1;     // bits 17/18: 2 in summer time (CEST), else 1 (CET)
-};
+// Moves the telegram history on (PreviousTelegram takes CurrentTelegram,
+// CurrentTelegram the low byte of each of current's fields and its whole
+// year) and returns whether current is plausible: always with DoubleCheck
+// off, else as Plausible judges it against previous, the telegram that went
+// through here before it (none before the first).
+bool AcceptTelegram(const std::optional<DecodedMinute>& previous, const DecodedMinute& current);
 
-// Moves the telegram history on with the telegram decoded from `from`;
-// returns whether it is plausible. With DoubleCheck on it is plausible when
-// the telegram before it in the history was received in the minute just
-// before and it is that one's minute + 1 (compared without wrapping at 60)
-// with hour, day, month, year and zone the same. The zone counts because the
-// clock is set to the instant the time names in that zone; it changes only at
-// a minute 0, which never passes anyway.
-bool AcceptTelegram(const ReceivedMinute& from);
+// The telegram record of a decoded minute: the low byte of each field, the
+// whole year.
+Telegram TelegramOf(const DecodedMinute& minute);
 
 }  // namespace tempul

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "time/Nanoseconds.h"
 
@@ -61,6 +60,16 @@ struct DecodedMinute {
   int extra_pulses = 0;
   int unsure_marks = 0;
   double phase_error_ms = 0;  // the locked phase against the marks' starts
+  bool counted = false;       // the decoder counts marks: the four counts and the phase hold
+
+  bool accepted() const { return verdict == MinuteVerdict::Accepted; }
+};
+
+// Which second of which minute a pulse marks: it began when second `second`
+// of the minute `minute` names began.
+struct PulsePlace {
+  DecodedMinute minute;
+  int second = 0;
 };
 
 // A telegram to apply now: the clock is set to `second` of the minute
@@ -75,6 +84,7 @@ struct ApplyRequest {
 // What the I/O thread does after a pulse.
 struct PulseOutcome {
   bool minute_mark = false;             // this pulse began a minute: the sync clicks
+  std::optional<PulsePlace> place;       // where the decoder knows it: the second it marks
   std::optional<DecodedMinute> decoded;  // a minute was decoded: report it
   std::optional<ApplyRequest> apply;     // apply a telegram now
 };

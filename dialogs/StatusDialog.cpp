@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "decoder/TelegramBits.h"
 #include "resources/DialogIds.h"
 
 namespace tempul {
@@ -14,8 +15,11 @@ struct Indicator {
   int bit;
 };
 constexpr Indicator kIndicators[] = {
-    {IDC_ST_BACKUPANTENNA, 15}, {IDC_ST_ZONECHANGE, 16}, {IDC_ST_SUMMERTIME, 17},
-    {IDC_ST_WINTERTIME, 18},    {IDC_ST_LEAPSECOND, 19},
+    {IDC_ST_BACKUPANTENNA, telegram::kBackupAntenna},
+    {IDC_ST_ZONECHANGE, telegram::kZoneChange},
+    {IDC_ST_SUMMERTIME, telegram::kSummerTime},
+    {IDC_ST_WINTERTIME, telegram::kWinterTime},
+    {IDC_ST_LEAPSECOND, telegram::kLeapSecond},
 };
 
 void Refresh(DialogControls& dialog) {

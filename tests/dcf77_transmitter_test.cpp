@@ -26,7 +26,7 @@ constexpr int64_t kMs = 1'000'000;
 // Runs the program's own decoder over a telegram.
 bool Decode(const Dcf77Bits& bits) {
   for (int i = 0; i < 59; ++i) DecoderState.Bits[i] = bits[i];
-  return DecodeTelegram();
+  return DecodeTelegram().accepted();
 }
 
 int Field(const Dcf77Bits& bits, int first, int count) {

@@ -2,6 +2,7 @@
 // history on with the optional plausibility check.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,47 @@ class DecodingTest : public ::testing::Test {
 
   static bool Decode(const MinuteBits& bits) {
     StoreBits(bits);
-    return DecodeTelegram();
+    return DecodeTelegram().accepted();
   }
+};
+
+// Where a decoded minute was received, and the zone its time is in.
+struct ReceivedMinute {
+  MonoNs began = 0;
+  bool leap_announced = false;
+  int utc_offset_hours = 1;
 };
 
 // A minute received with its minute mark at the given second.
 ReceivedMinute ReceivedAt(int64_t second) { return {second * kNsPerSecond, false}; }
+
+// The telegram history as the classic decoder keeps it: the minute that went
+// through AcceptTelegram before.
+std::optional<DecodedMinute> last_accepted;
+
+// Moves the history on with the telegram last decoded (the fields
+// DecodeTelegram wrote), received as given.
+bool AcceptTelegram(const ReceivedMinute& from) {
+  DecodedMinute m;
+  m.minute = DecoderState.Minute;
+  m.hour = DecoderState.Hour;
+  m.day = DecoderState.Day;
+  m.month = DecoderState.Month;
+  m.year = DecoderState.Year;
+  m.verdict = MinuteVerdict::Accepted;
+  m.began = from.began;
+  m.leap_announced = from.leap_announced;
+  m.utc_offset_hours = from.utc_offset_hours;
+  const bool plausible = tempul::AcceptTelegram(last_accepted, m);
+  last_accepted = m;
+  return plausible;
+}
+
+// Every field back to zero, and no telegram before.
+void ResetDecoderState() {
+  tempul::ResetDecoderState();
+  last_accepted.reset();
+}
 
 TEST_F(DecodingTest, HelperBuildsTheWeekdayOfTheDate) {
   EXPECT_EQ(Minute(2026, 12, 22, 14, 35).weekday, 2);  // Tuesday

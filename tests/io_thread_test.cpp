@@ -36,6 +36,8 @@ struct EventLog : DecoderEvents {
     if (e.t >= run_until) DecoderState.IOThreadRun = 0;
   }
   void OnApply(const ApplyEvent& e) override { applies.push_back(e); }
+  void OnPulse(const PulseEvent& e) override { pulses.push_back(e); }
+  std::vector<PulseEvent> pulses;
   std::vector<MinuteEvent> minutes;
   std::vector<ApplyEvent> applies;
   MonoNs run_until = INT64_MAX;  // the thread ends after the first minute decoded then
@@ -144,7 +146,7 @@ class IOThreadTest : public ::testing::Test {
     events = EventLog{};
   }
   void TearDown() override {
-    SetDecoderEvents(nullptr);
+    RemoveDecoderObserver(&events);
     DetachAllPortDevices();
     SetControlProgram(nullptr);
   }
@@ -160,7 +162,7 @@ class IOThreadTest : public ::testing::Test {
     SetControlProgram(cp.get());
     AttachPortDevice(Settings.IOPort, 1,
                      std::make_shared<VirtualReceiver>(*cp, std::move(signal), 0x00));
-    SetDecoderEvents(&events);
+    AddDecoderObserver(&events);
     IOThreadProc(0);
   }
 
@@ -668,6 +670,40 @@ TEST_F(IOThreadTest, EndsAfterADecodedMinuteWhenToldTo) {
   Run(tx.pulses);
   EXPECT_EQ(events.minutes.size(), 1u);
   EXPECT_FALSE(cp->IsShutDown()) << "returned on its own, before the signal ran out";
+}
+
+// Every observer hears every pulse with its edges; a pulse of a minute whose
+// telegram came in its slot also says which second of that minute it marks.
+TEST_F(IOThreadTest, EveryObserverHearsEveryPulseAndTheSecondItMarks) {
+  Transmission tx(kTuesday, 2);
+  tx.AddMarksZeroAndOne();
+  EventLog second;
+  AddDecoderObserver(&second);
+  Run(tx.pulses);
+  RemoveDecoderObserver(&second);
+
+  ASSERT_EQ(events.pulses.size(), tx.pulses.size());
+  EXPECT_EQ(second.pulses.size(), tx.pulses.size());
+  EXPECT_EQ(second.minutes.size(), events.minutes.size());
+  EXPECT_EQ(second.applies.size(), events.applies.size());
+  for (std::size_t i = 0; i < tx.pulses.size(); ++i) {
+    const test::Pulse& sent = tx.pulses[i];
+    const PulseEvent& heard = events.pulses[i];
+    SCOPED_TRACE(sent.start_ms);
+    EXPECT_EQ(heard.pulse.start, sent.start_ms * kNsPerMs);
+    EXPECT_EQ(heard.pulse.end, (sent.start_ms + sent.length_ms) * kNsPerMs);
+    const int k = tx.MinuteOf(sent.start_ms);
+    const int s = static_cast<int>((sent.start_ms - tx.MarkMs(k, 0)) / 1000);
+    EXPECT_EQ(heard.minute_mark, s == 0);
+    if (k == 0) {
+      EXPECT_FALSE(heard.place.has_value()) << "no telegram names the first minute";
+    } else {
+      ASSERT_TRUE(heard.place.has_value());
+      EXPECT_EQ(heard.place->second, s);
+      EXPECT_EQ(heard.place->minute.minute, tx.telegrams[k - 1].minute);
+      EXPECT_EQ(heard.place->minute.hour, tx.telegrams[k - 1].hour);
+    }
+  }
 }
 
 TEST_F(IOThreadTest, TimeBaseIsTheMonotonicClock) {

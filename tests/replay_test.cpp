@@ -50,9 +50,9 @@ TEST(ReplayTest, RealRecordingDecodesOnlyTrueMinutes) {
                    std::make_shared<VirtualReceiver>(
                        cp, std::make_unique<SignalFileSource>(file.changes), idle));
   EventLog events;
-  SetDecoderEvents(&events);
+  AddDecoderObserver(&events);
   IOThreadProc(0);
-  SetDecoderEvents(nullptr);
+  RemoveDecoderObserver(&events);
   DetachAllPortDevices();
   SetControlProgram(nullptr);
 
