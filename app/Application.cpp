@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/EventsJson.h"
+#include "app/TimeService.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "decoder/Decoders.h"
@@ -206,6 +207,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   AttachReceiver(options, p);
   if (p.recorder.IsOpen()) AttachRecorder(Settings.IOPort, p.recorder);
   AddDecoderObserver(p.events.get());
+  std::unique_ptr<TimeService> time_service = StartTimeService(options);
   UseDecoder(FindDecoder(options.decoder));
 
   front_end.CreateMainWindow(context);
@@ -229,6 +231,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   if (p.events) p.events->Out().StopWaiting();
   p.recorder.StopWaiting();
   if (tid != -1) CP().JoinThread(tid);
+  time_service.reset();
   front_end.IOThreadEnded();
 
   SaveSettings(front_end.Frame());

@@ -4,6 +4,7 @@
 
 #include "app/Headless.h"
 #include "app/Options.h"
+#include "app/SettingsFile.h"
 #include "app/QtFrontEnd.h"
 #include "files/StandardDescriptors.h"
 
@@ -16,7 +17,12 @@ int main(int argc, char** argv) {
   // A reader of the event stream or the display lines that goes away must
   // not end the program: the writes just fail.
   std::signal(SIGPIPE, SIG_IGN);
-  const tempul::ParsedOptions parsed = tempul::ParseOptions(argc, argv);
+  const tempul::StartOptions start = tempul::ReadStartOptions(argc, argv);
+  const tempul::ParsedOptions& parsed = start.parsed;
+  if (start.status == 1) {
+    std::fprintf(stderr, "tempul: %s\n", parsed.error.c_str());
+    return 1;
+  }
   if (!parsed.ok()) return tempul::ReportUsageError(parsed.error);
   const tempul::Options& options = parsed.options;
   if (options.help) {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "files/LineWriter.h"
+#include "files/LogMessage.h"
 
 namespace tempul {
 
@@ -90,7 +90,7 @@ void ChronySockClient::Fault(int error) {
   if (report_)
     report_(text);
   else
-    WriteStandardError("tempul: " + text + "\n");
+    LogMessage(LogPriority::Warning, text);
 }
 
 bool ChronySockClient::Connect() {
@@ -143,7 +143,7 @@ void ChronySockClient::Send(const RefclockSample& sample) {
       if (report_)
         report_(text);
       else
-        WriteStandardError("tempul: " + text + "\n");
+        LogMessage(LogPriority::Warning, text);
     }
     return;
   }

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/LineWriter.h"
+#include "files/LogMessage.h"
 
 namespace tempul {
 
@@ -107,7 +107,7 @@ void NtpShmSegment::Tell(const std::string& message) {
   if (report_)
     report_(message);
   else
-    WriteStandardError("tempul: " + message + "\n");
+    LogMessage(LogPriority::Warning, message);
 }
 
 void NtpShmSegment::Detach() {
