@@ -147,8 +147,10 @@ StartOptions ReadStartOptions(int argc, const char* const* argv) {
     path = *given.config_file;
   } else {
     path = DefaultSettingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    // Only a file that is there is read (and told when it cannot be): a home
+    // that may not be searched, or none, means none.
     struct stat st;
-    if (path.empty() || (::stat(path.c_str(), &st) != 0 && errno == ENOENT)) return start;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return start;
   }
   std::string text;
   if (const int error = ReadFile(path, text)) {

@@ -156,6 +156,8 @@ bool NtpShmSegment::Attach(int64_t now_ns) {
   return true;
 }
 
+void NtpShmSegment::Open() { Attach(MonotonicNs()); }
+
 void NtpShmSegment::Send(const RefclockSample& sample) {
   if (!Attach(MonotonicNs())) return;
   WriteShmSample(*shm_, sample);

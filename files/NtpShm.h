@@ -46,7 +46,7 @@ inline constexpr int kShmPrecision = -10;
 void WriteShmSample(ShmTime& shm, const RefclockSample& sample,
                     const std::function<void()>& after_store = nullptr);
 
-// The segment of one unit, attached when first written to and looked for
+// The segment of one unit, attached when the outputs start and looked for
 // again at most once a second while it cannot be. When no segment exists
 // yet, one is made, readable and writable by this user alone (a time daemon
 // running as root attaches it all the same); one that exists is used as it
@@ -62,6 +62,7 @@ class NtpShmSegment : public RefclockOutput {
   NtpShmSegment(const NtpShmSegment&) = delete;
   NtpShmSegment& operator=(const NtpShmSegment&) = delete;
 
+  void Open() override;
   void Send(const RefclockSample& sample) override;
   bool Attached() const { return shm_ != nullptr; }
   key_t Key() const { return kNtpShmKeyBase + unit_; }

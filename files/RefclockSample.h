@@ -24,6 +24,9 @@ struct RefclockSample {
 class RefclockOutput {
  public:
   virtual ~RefclockOutput() = default;
+  // Once, when the outputs' thread starts: make or find what the daemon
+  // reads, so that it is there before the first sample.
+  virtual void Open() {}
   virtual void Send(const RefclockSample& sample) = 0;
 };
 

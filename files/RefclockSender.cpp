@@ -49,6 +49,7 @@ uint64_t RefclockSender::Dropped() const {
 }
 
 void RefclockSender::Run() {
+  for (const auto& output : outputs_) output->Open();
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [&] { return ending_ || !queue_.empty(); });

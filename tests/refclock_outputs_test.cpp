@@ -216,11 +216,16 @@ TEST(NtpShm, MakesTheSegmentAndFindsOneMadeAnew) {
   std::vector<std::string> told;
   {
     NtpShmSegment segment(unit, [&](const std::string& m) { told.push_back(m); });
-    segment.Send({2'000'000'000, 3'000'000'000, LeapIndicator::None});
+    // Made at the start, before any sample, so that it is TEMPUL's when a
+    // time daemon started after it attaches it.
+    segment.Open();
     ASSERT_TRUE(segment.Attached());
     int id = -1;
     ShmTime* reader = AttachAsReader(key, id);
     ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->valid, 0);
+    EXPECT_EQ(reader->mode, 1);
+    segment.Send({2'000'000'000, 3'000'000'000, LeapIndicator::None});
     shmid_ds ds{};
     ASSERT_EQ(shmctl(id, IPC_STAT, &ds), 0);
     EXPECT_EQ(ds.shm_perm.mode & 0777, 0600u);
