@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "app/QuietLog.h"
+#include "app/TimeDaemons.h"
 #include "files/LogMessage.h"
 #include "signal/VirtualControlProgram.h"
+#include "support/TempDir.h"
+#include "support/Text.h"
+
+#include <filesystem>
 
 namespace tempul {
 namespace {
@@ -92,6 +97,37 @@ TEST_F(QuietLogTest, OneLineForEachChangeOfState) {
 TEST(QuietLogFormat, Offsets) {
   EXPECT_EQ(FormatOffset(370'000'000), "+0.370 s");
   EXPECT_EQ(FormatOffset(-3'600'000'000'000), "-3600.000 s");
+}
+
+}  // namespace
+}  // namespace tempul
+
+// A time daemon beside TEMPUL is found by its process's command name, and
+// told once, after the first set only.
+namespace tempul {
+namespace {
+
+TEST(TimeDaemons, FoundByTheCommandNamesOfTheProcesses) {
+  test::TempDir proc;
+  const auto process = [&](const char* pid, const char* comm) {
+    std::filesystem::create_directories(proc.path() / pid);
+    proc.Write(std::string(pid) + "/comm", std::string(comm) + "\n");
+  };
+  process("1", "init");
+  process("42", "bash");
+  EXPECT_EQ(RunningTimeDaemon(proc.path().string()), "");
+  process("77", "systemd-timesyn");
+  EXPECT_EQ(RunningTimeDaemon(proc.path().string()), "systemd-timesyncd");
+
+  TimeDaemonWarning warning(proc.path().string());
+  ApplyEvent not_set;  // SetSysTime=0, or a refused set: nothing is looked at
+  warning.OnApply(not_set);
+  EXPECT_EQ(warning.Told(), "");
+  ApplyEvent set;
+  set.result = 0;
+  set.set_utc_ns = 1;
+  warning.OnApply(set);
+  EXPECT_TRUE(test::Contains(warning.Told(), "systemctl disable --now systemd-timesyncd"));
 }
 
 }  // namespace
