@@ -12,12 +12,12 @@ namespace tempul {
 namespace {
 
 // The system clock of the services in use (virtual on the simulator), in
-// UTC nanoseconds; its record has hundredths.
+// UTC nanoseconds; its record has hundredths and names its zone.
 int64_t SystemClockNow() {
   DateTime dt;
   CP().GetDateTime(dt);
   int64_t utc = 0;
-  return LocalDateTimeToUtc(dt, utc) ? utc : RealtimeNowUtcNs();
+  return ZonedDateTimeToUtc(dt, utc) ? utc : RealtimeNowUtcNs();
 }
 
 }  // namespace
