@@ -16,6 +16,7 @@
 
 #include "app/EventsJson.h"
 #include "app/NotPermittedNotice.h"
+#include "app/TimeService.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "decoder/Decoders.h"
@@ -281,6 +282,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   AttachReceiver(options, p);
   if (p.recorder.IsOpen()) AttachRecorder(Settings.IOPort, p.recorder);
   AddDecoderObserver(p.events.get());
+  std::unique_ptr<TimeService> time_service = StartTimeService(options);
   UseDecoder(FindDecoder(options.decoder));
   ProgramReception().Clear();
   ProgramReception().SetDecoderName(options.decoder);
@@ -310,6 +312,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   if (p.events) p.events->Out().StopWaiting();
   p.recorder.StopWaiting();
   if (tid != -1) CP().JoinThread(tid);
+  time_service.reset();
   front_end.IOThreadEnded();
 
   const bool saved = SaveSettings(front_end.Frame());

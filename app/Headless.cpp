@@ -9,6 +9,9 @@
 
 #include "app/Application.h"
 #include "app/DisplayPicture.h"
+#include "app/DisplayText.h"
+#include "app/QuietLog.h"
+#include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
@@ -70,14 +73,26 @@ class DisplayPrinter {
 class HeadlessFrontEnd : public FrontEnd {
  public:
   explicit HeadlessFrontEnd(std::FILE* display) : printer_(display) {}
+  ~HeadlessFrontEnd() override { EndLog(); }
+
+  // With --log the boxes and the changes of state go to the quiet log
+  // instead of the display's lines.
+  void StartWindowSystem(ProgramContext& context) override {
+    if (!context.options.log) return;
+    log_ = std::make_unique<QuietLog>();
+    SetMessageBoxService(log_.get());
+    AddDecoderObserver(log_.get());
+  }
 
   // The refresh, four times a second: the display's lines, and the end once
   // the time is set when AutoExit is on. On a virtual time line it follows
   // the virtual time (on the I/O thread, which drives it), so that no change
   // passes unseen whatever the speed; otherwise the real time, in the loop.
   void CreateMainWindow(ProgramContext& context) override {
-    printer_.Start(context);
-    printer_.Refresh();
+    if (!log_) {
+      printer_.Start(context);
+      printer_.Refresh();
+    }
     if (context.set_ticker) context.set_ticker(kRefreshMs * kNsPerMs, [this] { Refresh(); });
   }
 
@@ -91,15 +106,28 @@ class HeadlessFrontEnd : public FrontEnd {
     printer_.StopWaiting();
   }
 
-  void IOThreadEnded() override { printer_.Refresh(); }
+  void IOThreadEnded() override {
+    if (!log_) printer_.Refresh();
+  }
+  void EndWindowSystem() override { EndLog(); }
 
  private:
+  void EndLog() {
+    if (!log_) return;
+    RemoveDecoderObserver(log_.get());
+    SetMessageBoxService(nullptr);
+    log_.reset();
+  }
   void Refresh() {
-    printer_.Refresh();
+    if (log_)
+      log_->Tick(CP().Monotonic());
+    else
+      printer_.Refresh();
     if (Settings.AutoExit != 0 && DecoderState.TimeSet == 1) CP().Shutdown();
   }
 
   DisplayPrinter printer_;
+  std::unique_ptr<QuietLog> log_;
 };
 
 }  // namespace

@@ -31,6 +31,8 @@ constexpr OptionSpec kOptions[] = {
     {"record", Arg::Required},   {"speed", Arg::Required},  {"device", Arg::Required},
     {"headless", Arg::None},     {"events", Arg::Required}, {"help", Arg::None},
     {"version", Arg::None},      {"decoder", Arg::Required}, {"force", Arg::None},
+    {"sock", Arg::Required},     {"shm", Arg::Required},    {"log", Arg::None},
+    {"config", Arg::Required},
 };
 
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -115,6 +117,17 @@ std::string Overlap(const DeviceOption& a, const DeviceOption& b) {
   return (end - first == 1 ? "port address " : "port addresses ") + Addresses(first, end) +
          (end - first == 1 ? " is" : " are") + " given to --device twice (" + takes(a, a_end) +
          ", " + takes(b, b_end) + ")";
+}
+
+// A unit of the NTP shared memory: 0 to 65535, decimal.
+bool ParseShmUnit(std::string_view text, std::optional<int>& unit) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0 ||
+      v > 65535)
+    return false;
+  unit = v;
+  return true;
 }
 
 // The files the program reads or writes by name, as the user wrote them.
@@ -252,6 +265,13 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
     if (!FindDecoder(*value))
       return BadValue(name, *value) + " (expected one of: " + DecoderNames() + ")";
     o.decoder = std::string(*value);
+  } else if (name == "sock" || name == "config") {
+    if (value->empty()) return BadValue(name, *value);
+    (name == "sock" ? o.sock_path : o.config_file) = std::string(*value);
+  } else if (name == "shm") {
+    if (!ParseShmUnit(*value, o.shm_unit)) return BadValue(name, *value) + " (expected 0 to 65535)";
+  } else if (name == "log") {
+    o.log = true;
   } else if (name == "help") {
     o.help = true;
   } else if (name == "version") {
@@ -354,6 +374,41 @@ std::string FilesMeetingTheDisplay(const Options& o) {
   return "";
 }
 
+bool LookUpOption(std::string_view name, OptionValue& kind) {
+  for (const OptionSpec& s : kOptions) {
+    if (s.name != name) continue;
+    kind = s.arg == Arg::None       ? OptionValue::None
+           : s.arg == Arg::Required ? OptionValue::Required
+                                    : OptionValue::Optional;
+    return true;
+  }
+  return false;
+}
+
+std::string CheckOptionValue(std::string_view name, std::optional<std::string_view> value) {
+  Options scratch;
+  bool speed_given = false;
+  return Apply(scratch, speed_given, name, value);
+}
+
+std::vector<std::string> GivenOptionNames(int argc, const char* const* argv) {
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() < 3 || arg.substr(0, 2) != "--") continue;
+    const size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(2, eq == std::string_view::npos ? eq : eq - 2);
+    OptionValue kind;
+    if (!LookUpOption(name, kind)) continue;
+    names.emplace_back(name);
+    if (eq != std::string_view::npos) continue;
+    if (kind == OptionValue::Required) ++i;  // its value follows
+    if (kind == OptionValue::Optional && i + 1 < argc && argv[i + 1][0] != '-') ++i;
+  }
+  return names;
+}
+
 std::string UsageText() {
   return "Usage: tempul [OPTION]...\n"
          "   or: tempul report FILE [-o OUT] [--decoder NAME]\n"
@@ -389,6 +444,14 @@ std::string UsageText() {
          "                       PATH, or to standard output for '-'\n"
          "  --decoder NAME       how the pulses become minutes: classic (the default;\n"
          "                       one pulse is one bit)\n"
+         "  --sock PATH          samples for chronyd's \"refclock SOCK PATH\"\n"
+         "  --shm UNIT           samples in the NTP shared memory segment of UNIT\n"
+         "                       (chrony \"refclock SHM UNIT\", ntpd 127.127.28.UNIT)\n"
+         "  --log                headless: one line on standard error for each change\n"
+         "                       of state instead of the display's lines\n"
+         "  --config FILE        the settings file (default\n"
+         "                       $XDG_CONFIG_HOME/tempul/tempul.conf): lines\n"
+         "                       'option = value' with the long options' names\n"
          "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
          "Each option but --device may be given once.\n"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tempul {
@@ -33,6 +34,10 @@ struct Options {
   bool headless = false;
   std::optional<std::string> events_path;  // --events PATH; "-" for standard output
   std::string decoder = "classic";          // --decoder NAME
+  std::optional<std::string> sock_path;     // --sock PATH: chrony's SOCK reference clock
+  std::optional<int> shm_unit;              // --shm UNIT: the NTP shared memory unit
+  bool log = false;                         // --log: one line per change of state
+  std::optional<std::string> config_file;   // --config FILE: the settings file
   bool help = false;
   bool version = false;
   bool operator==(const Options&) const = default;
@@ -56,6 +61,18 @@ ParsedOptions ParseOptions(int argc, const char* const* argv);
 // "--events -" shares standard output with them a line at a time; a device
 // that is no terminal (/dev/null) may be shared.
 std::string FilesMeetingTheDisplay(const Options& options);
+
+// Whether a long option exists and what it takes: for the settings file,
+// whose keys are the long options' names.
+enum class OptionValue { None, Required, Optional };
+bool LookUpOption(std::string_view name, OptionValue& kind);
+
+// The error of one option's value taken alone (bad number, unknown decoder,
+// ...), or "". Combinations are checked by ParseOptions.
+std::string CheckOptionValue(std::string_view name, std::optional<std::string_view> value);
+
+// The long options' names in argv[1..argc-1], in order, each as often as given.
+std::vector<std::string> GivenOptionNames(int argc, const char* const* argv);
 
 // The text --help prints.
 std::string UsageText();

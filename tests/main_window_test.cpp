@@ -333,7 +333,7 @@ TEST_F(MainWindowTest, TheTrayMenuShowsTheHiddenWindowTheInfoItemsOrEndsTheProgr
   QStringList texts;
   for (const QAction* item : menu.actions()) texts << (item->isSeparator() ? "-" : item->text());
   EXPECT_EQ(texts.join('|'),
-            "&Anzeigen|-|&Statusanzeige...|-|&Online-Hilfe|&Über...|-|&Beenden");
+            "&Anzeigen|-|&Statusanzeige...|-|&Online-Hilfe|&Über...|&Empfangsqualität...|-|&Beenden");
   const QList<QAction*> items = menu.actions();
   EXPECT_FALSE(window->isVisible());
   items[0]->trigger();
@@ -345,11 +345,11 @@ TEST_F(MainWindowTest, TheTrayMenuShowsTheHiddenWindowTheInfoItemsOrEndsTheProgr
   boxes_.boxes.clear();
   // "~Beenden" is the menu's "~Ende": the question while the time is not set.
   boxes_.answer = MBID_NO;
-  items[7]->trigger();
+  items[8]->trigger();
   EXPECT_EQ(boxes_.boxes, std::vector{kCloseQuestion});
   EXPECT_FALSE(window->Ended());
   boxes_.answer = MBID_YES;
-  items[7]->trigger();
+  items[8]->trigger();
   EXPECT_TRUE(window->Ended());
 }
 
