@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "time/IsoTime.h"
@@ -13,6 +14,24 @@ namespace tempul {
 namespace {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
+
+// A JSON string, quotes included.
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
 
 }  // namespace
 
@@ -32,10 +51,20 @@ std::string MinuteEventJson(const MinuteEvent& e) {
   char buf[192];
   std::snprintf(buf, sizeof buf,
                 "{\"event\":\"minute\",\"t\":%s,\"accepted\":%s,\"minute\":%u,\"hour\":%u,"
-                "\"day\":%u,\"month\":%u,\"year\":%u}",
+                "\"day\":%u,\"month\":%u,\"year\":%u",
                 FormatSeconds(e.t).c_str(), Bool(e.accepted), unsigned{e.minute},
                 unsigned{e.hour}, unsigned{e.day}, unsigned{e.month}, unsigned{e.year});
-  return buf;
+  std::string line = buf;
+  if (e.verdict != MinuteVerdict::Accepted)
+    line += std::string(",\"reason\":\"") + VerdictName(e.verdict) + "\"";
+  if (e.counted) {
+    std::snprintf(buf, sizeof buf,
+                  ",\"clean\":%d,\"missing\":%d,\"extra\":%d,\"unsure\":%d,\"phase_us\":%lld",
+                  e.clean_marks, e.missing_marks, e.extra_pulses, e.unsure_marks,
+                  static_cast<long long>(std::llround(e.phase_error_ms * 1000)));
+    line += buf;
+  }
+  return line + "}";
 }
 
 std::string ApplyEventJson(const ApplyEvent& e) {
@@ -43,7 +72,11 @@ std::string ApplyEventJson(const ApplyEvent& e) {
                      ",\"plausible\":" + Bool(e.plausible);
   if (e.set_utc_ns) line += ",\"set\":\"" + FormatIsoTime(*e.set_utc_ns) + "\"";
   if (e.result) line += ",\"result\":" + std::to_string(*e.result);
-  line += ",\"timeset\":" + std::to_string(e.timeset) + "}";
+  line += ",\"timeset\":" + std::to_string(e.timeset);
+  if (e.reason != NoSetReason::None)
+    line += std::string(",\"reason\":\"") + NoSetReasonName(e.reason) + "\"";
+  if (!e.notice.empty()) line += ",\"notice\":" + Quote(e.notice);
+  line += "}";
   return line;
 }
 

@@ -39,6 +39,7 @@ struct timespec ToTimespec(int64_t ns) {
 
 LinuxControlProgram::LinuxControlProgram(ClockSetter set_clock, ToneOutputOpener open_sound)
     : mono_origin_(RawMonotonicNs()),
+      boot_origin_(RawBootTimeNs()),
       set_clock_(set_clock ? std::move(set_clock) : ClockSetter(SetRealtimeClock)),
       not_permitted_(ShowNotPermittedBox),
       speaker_(open_sound ? std::move(open_sound) : ToneOutputOpener([] {
@@ -56,7 +57,15 @@ void LinuxControlProgram::SetNotPermittedNotifier(Notifier notifier) {
   not_permitted_ = std::move(notifier);
 }
 
+int64_t LinuxControlProgram::RawBootTimeNs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
 MonoNs LinuxControlProgram::Monotonic() { return RawMonotonicNs() - mono_origin_; }
+
+MonoNs LinuxControlProgram::BootTime() { return RawBootTimeNs() - boot_origin_; }
 
 void LinuxControlProgram::GetDateTime(DateTime& dt) { dt = UtcToLocalDateTime(RealtimeNowUtcNs()); }
 

@@ -40,6 +40,7 @@ class LinuxControlProgram : public ControlProgram {
   void SetNotPermittedNotifier(Notifier notifier);
 
   MonoNs Monotonic() override;
+  MonoNs BootTime() override;
   void GetDateTime(DateTime& dt) override;
   int SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns = nullptr) override;
   // The tone goes to the speaker's player thread; the caller is blocked for
@@ -56,8 +57,10 @@ class LinuxControlProgram : public ControlProgram {
 
  private:
   static int64_t RawMonotonicNs();
+  static int64_t RawBootTimeNs();
 
   const int64_t mono_origin_;
+  const int64_t boot_origin_;
   ClockSetter set_clock_;
 
   std::mutex hooks_mutex_;
