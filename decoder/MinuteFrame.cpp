@@ -21,6 +21,8 @@ int MinuteFrame::Place(int64_t k) const {
   return static_cast<int>(p < 0 ? p + 60 : p);
 }
 
+int64_t MinuteFrame::LastGap(int64_t k) const { return k - ((Place(k) - gap_ + 60) % 60); }
+
 bool MinuteFrame::Observe(int64_t k, bool missing) {
   const int place = Place(k);
   score_[place] = score_[place] * kFade + (missing ? 1.0f : 0.0f);

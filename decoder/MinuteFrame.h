@@ -14,12 +14,13 @@ class MinuteFrame {
   void Reset();
 
   // The lock's second k was finalised: it had a mark or it had none. True
-  // when this changed the place of the minute mark (or found it).
+  // when this changed the place of the minute mark (or found it); the gap
+  // need not be second k itself.
   bool Observe(int64_t k, bool missing);
 
   bool found() const { return found_; }
-  // Whether second k is the one without a mark before a minute mark.
-  bool IsGap(int64_t k) const { return found_ && Place(k) == gap_; }
+  // The latest gap at or before second k.
+  int64_t LastGap(int64_t k) const;
 
   // A leap second put a mark into the gap and the gap one second later:
   // every minute from now on begins one second later.

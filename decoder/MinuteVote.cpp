@@ -12,8 +12,9 @@ namespace tempul {
 
 namespace {
 
-// A minute counts for the decision when this much of it was received and
-// at most this part of it contradicts the time.
+// A minute counts for the decision when this much of it was received; each
+// such minute may contradict the time in at most this part (more is a minute
+// framed wrong, or not the minute the time says).
 constexpr float kMinuteWeight = 12;
 constexpr double kMinuteMisfit = 0.25;
 // All minutes together may contradict the time in at most this part.
@@ -22,8 +23,8 @@ constexpr double kMisfit = 0.2;
 // many nats of evidence, the bits weighed by how often a received bit
 // contradicted the best time: about one wrong decision in 10^8 even when few
 // minutes are known.
-constexpr double kLeastLeadBits = 4;
-constexpr double kLeadNats = 18;
+constexpr double kLeastLeadBits = 3.5;
+constexpr double kLeadNats = 16;
 
 uint64_t RangeMask(int first, int last) {
   return ((uint64_t{1} << (last - first + 1)) - 1) << first;
@@ -234,20 +235,23 @@ VoteResult Vote(const SoftMinute* const* minutes, int count, const CandidateTime
   r.best = ranking.best;
   r.lead_bits = ranking.has_second ? (ranking.s1 - ranking.s2) / 2 : ranking.s1 / 2;
   double weight = 0;
+  int misfits = 0;
   ForEachMinute(r.best, count, [&](int i, const LegalMinute& l) {
     const SoftMinute& m = *minutes[i];
     const double s = MinuteScore(m, ExpectedBits(l));
     const double against = (m.weight - s) / 2;
     weight += m.weight;
-    const bool fits = m.weight >= kMinuteWeight && against <= kMinuteMisfit * m.weight;
+    if (m.weight < kMinuteWeight) return;
+    const bool fits = against <= kMinuteMisfit * m.weight;
     if (fits) ++r.fitting_minutes;
+    else ++misfits;
     if (i == 0) r.newest_fits = fits;
   });
   r.weight = weight;
   r.disagree_bits = (weight - ranking.s1) / 2;
-  const double wrong = (r.disagree_bits + 1) / (weight + 2);
+  const double wrong = (r.disagree_bits + 0.5) / (weight + 1);
   const double nats_per_bit = std::log((1 - wrong) / wrong);
-  r.decided = r.fitting_minutes >= 2 && r.newest_fits && r.disagree_bits <= kMisfit * weight &&
+  r.decided = r.fitting_minutes >= 2 && misfits == 0 && r.newest_fits && r.disagree_bits <= kMisfit * weight &&
               r.lead_bits >= kLeastLeadBits && r.lead_bits * nats_per_bit >= kLeadNats;
   return r;
 }

@@ -26,9 +26,6 @@ constexpr int kLostAfter = 12;
 constexpr float kUnsureShare = 0.25f;
 // A mark counts as clean when its length is this sure.
 constexpr float kCleanValue = 0.99f;
-// A decided time that disagrees with the time known from the last set is
-// taken only when it is decided this many minutes in a row.
-constexpr int kConfirmChange = 3;
 // An announced leap second: the sum of bit 19 over the minutes voted on.
 constexpr float kLeapAnnounced = 0.5f;
 
@@ -139,7 +136,12 @@ void TolerantDecoder::TakeLocked(const Group& g) {
     return;
   }
   const int64_t at = lock_.SecondAt(g.start);
-  if (at < next_final_) return;
+  if (at < next_final_) {
+    // Later in a second already over: only counted.
+    SecondSlot& s = ring_[static_cast<size_t>(at & (kRing - 1))];
+    if (s.k == at) ++s.extras;
+    return;
+  }
   SecondSlot& s = Slot(at);
   if (s.mark && g.start - s.start < kMarkWindow)
     s.broken = true;
@@ -191,7 +193,7 @@ void TolerantDecoder::Finalize(int64_t k) {
     if (pending_) pending_first_ = minute_first_ + 60;
   }
   if (frame_.Observe(k, !s.mark)) {
-    FrameFound(k);
+    FrameFound(frame_.LastGap(k));
     return;
   }
   if (framed) InMinute(k, s);
@@ -309,15 +311,7 @@ void TolerantDecoder::VoteOn(const MinuteRecord& newest, int64_t next_first) {
   const int32_t time_set = DecoderState.TimeSet;
   DecodedMinute d = DecodeTelegram();
 
-  bool take = vote.decided;
-  if (take && carried && vote.best.utc_minute != carried->utc_minute) {
-    const int64_t offset = vote.best.utc_minute - carried->utc_minute;
-    disagree_count_ = offset == disagree_offset_ ? disagree_count_ + 1 : 1;
-    disagree_offset_ = offset;
-    take = disagree_count_ >= kConfirmChange;
-  } else if (take) {
-    disagree_count_ = 0;
-  }
+  const bool take = vote.decided;
 
   if (take) {
     const bool parity_minute = d.parity_minute, parity_hour = d.parity_hour,

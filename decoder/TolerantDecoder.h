@@ -100,8 +100,6 @@ class TolerantDecoder : public MinuteDecoder {
   int64_t running_first_ = 0;
 
   std::optional<Known> known_;
-  int64_t disagree_offset_ = 0;  // minutes a decided time differs from the known one
-  int disagree_count_ = 0;
 };
 
 std::unique_ptr<MinuteDecoder> MakeTolerantDecoder();
