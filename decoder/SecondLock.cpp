@@ -17,10 +17,10 @@ constexpr int kSupports = 4;
 constexpr int kFarthest = 30;
 constexpr double kPairTolerance = 45e6;
 constexpr double kPairDriftPerSecond = 1.5e6;
-// The lock forgets old marks slowly: about the last five minutes count, so
+// The lock forgets old marks slowly: about the last ten minutes count, so
 // that the phase is the average of some hundreds of edges and a changing
 // rate is still followed.
-constexpr double kForget = 1.0 - 1.0 / 300;
+constexpr double kForget = 1.0 - 1.0 / 600;
 // The scatter the covariance is counted in, and the prior of a new lock:
 // its phase known to a scatter, its rate to 1 ms a second.
 constexpr double kScatter = 10e6;
