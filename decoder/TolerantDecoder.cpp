@@ -196,7 +196,22 @@ void TolerantDecoder::Finalize(int64_t k) {
     FrameFound(frame_.LastGap(k));
     return;
   }
-  if (framed) InMinute(k, s);
+  if (framed) {
+    InMinute(k, s);
+  } else if ((k - first_k_ + 1) % 60 == 0) {
+    // A minute's worth of seconds, the minute mark not yet found.
+    const MinuteRecord r = Record(k - 59);
+    DecodedMinute d;
+    d.verdict = MinuteVerdict::NoSync;
+    d.began = lock_.Predict(r.first);
+    d.counted = true;
+    d.clean_marks = r.clean;
+    d.missing_marks = r.missing;
+    d.extra_pulses = r.extra;
+    d.unsure_marks = r.unsure;
+    d.phase_error_ms = r.phase_rms_ms;
+    out_.decoded = d;
+  }
 }
 
 void TolerantDecoder::InMinute(int64_t k, const SecondSlot& s) {
@@ -377,9 +392,11 @@ void TolerantDecoder::Present(const Group& g, bool new_group, const Pulse& pulse
     out_.place = PulsePlace{*running_, static_cast<int>(k - running_first_)};
 
   if (!pending_) return;
+  // The set happens now, at the end of the first pulse within the minute: in
+  // the second that is running now.
   const MonoNs began = lock_.Predict(pending_first_);
-  if (pulse.start < began - SecondLock::kGate) return;
-  const int64_t second = lock_.SecondAt(pulse.start + SecondLock::kGate) - pending_first_;
+  if (pulse.end < began) return;
+  const int64_t second = lock_.SecondAt(pulse.end) - pending_first_;
   if (second >= 0 && second < telegram::kMarksPerMinute) {
     ApplyRequest apply;
     apply.time = *pending_;
