@@ -66,6 +66,37 @@ TEST_F(EventsJson, MinuteLines) {
             R"({"event":"minute","t":0.000,"accepted":false,"minute":165,"hour":14,"day":22,"month":12,"year":0})");
 }
 
+// A minute not taken says why; a decoder that counts the marks says how they
+// came.
+TEST_F(EventsJson, MinuteLinesWithTheirReasonAndCounts) {
+  MinuteEvent parity = Minute(59'212'000'000, false);
+  parity.verdict = MinuteVerdict::ParityHour;
+  EXPECT_EQ(MinuteEventJson(parity),
+            R"({"event":"minute","t":59.212,"accepted":false,"minute":35,"hour":14,"day":22,"month":12,"year":26,"reason":"parity-hour"})");
+  MinuteEvent counted = Minute(59'212'000'000, true);
+  counted.counted = true;
+  counted.clean_marks = 55;
+  counted.missing_marks = 2;
+  counted.extra_pulses = 3;
+  counted.unsure_marks = 2;
+  counted.phase_error_ms = -1.2345;
+  EXPECT_EQ(MinuteEventJson(counted),
+            R"({"event":"minute","t":59.212,"accepted":true,"minute":35,"hour":14,"day":22,"month":12,"year":26,"clean":55,"missing":2,"extra":3,"unsure":2,"phase_us":-1235})");
+}
+
+// Why no set was made, and a notice told once, as a JSON string.
+TEST_F(EventsJson, ApplyLinesSayWhyNoSetWasMade) {
+  ApplyEvent guard = Apply(std::nullopt, std::nullopt, true, 0);
+  guard.reason = NoSetReason::Guard;
+  EXPECT_EQ(ApplyEventJson(guard),
+            R"({"event":"apply","t":61.112,"plausible":true,"timeset":0,"reason":"guard"})");
+  ApplyEvent invalid = Apply(std::nullopt, 22, true, 0);
+  invalid.reason = NoSetReason::InvalidRecord;
+  invalid.notice = "DeltaTime=50 \"names\" no time\\\n";
+  EXPECT_EQ(ApplyEventJson(invalid),
+            R"({"event":"apply","t":61.112,"plausible":true,"result":22,"timeset":0,"reason":"invalid-record","notice":"DeltaTime=50 \"names\" no time\\\u000a"})");
+}
+
 struct ApplyCase {
   ApplyEvent event;
   const char* line;

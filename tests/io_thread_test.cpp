@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 #include <limits>
 #include <cstdlib>
 #include <ctime>
@@ -845,6 +847,69 @@ TEST_F(IOThreadTest, TheKnownTimeCountsTheTimeSuspended) {
     SCOPED_TRACE(c.suspended);
     EXPECT_EQ(SetMinutes(tx), c.set_from);
     ExpectSetsExact(tx);
+    TearDown();
+  }
+}
+
+// A set that fails for a reason that will repeat is told once, on standard
+// error and in the event, and again only when the reason changes.
+struct FailingSets : DecoderEvents {
+  void OnApply(const ApplyEvent&) override {
+    if (++applies == 2) cp->FailSetDateTime(EPERM);
+  }
+  VirtualControlProgram* cp = nullptr;
+  int applies = 0;
+};
+
+TEST_F(IOThreadTest, ARepeatingReasonForNoSetIsToldOnceAndWhenItChanges) {
+  struct Case {
+    const char* name;
+    int delta;
+    int fail;                   // the first sets fail so
+    bool then_not_permitted;    // from the third on without the right
+    std::vector<NoSetReason> reasons;
+    std::vector<bool> told;
+    std::vector<std::string> words;  // in each notice told
+  };
+  using R = NoSetReason;
+  const Case cases[] = {
+      {"DeltaTime=50", 50, 0, false, {R::InvalidRecord, R::InvalidRecord, R::InvalidRecord},
+       {true, false, false}, {"DeltaTime=50"}},
+      {"refused, then not permitted", 0, EIO, true,
+       {R::Refused, R::Refused, R::NotPermitted, R::NotPermitted}, {true, false, true, false},
+       {"refused", "CAP_SYS_TIME"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings.DeltaTime = c.delta;
+    Transmission tx(kTuesday, static_cast<int>(c.reasons.size()) + 1);
+    cp = std::make_unique<SlowSetControlProgram>(1'700'000'000LL * kNsPerSecond);
+    cp->FailSetDateTime(c.fail);
+    FailingSets failing;
+    failing.cp = cp.get();
+    if (c.then_not_permitted) AddDecoderObserver(&failing);
+    testing::internal::CaptureStderr();
+    Play(std::make_unique<test::PulseSignal>(tx.pulses));
+    const std::string err = testing::internal::GetCapturedStderr();
+    RemoveDecoderObserver(&failing);
+    SCOPED_TRACE(c.name);
+    std::vector<NoSetReason> reasons;
+    std::vector<bool> told;
+    std::vector<std::string> notices;
+    for (const ApplyEvent& e : events.applies) {
+      reasons.push_back(e.reason);
+      told.push_back(!e.notice.empty());
+      if (!e.notice.empty()) notices.push_back(e.notice);
+    }
+    EXPECT_EQ(reasons, c.reasons);
+    EXPECT_EQ(told, c.told);
+    ASSERT_EQ(notices.size(), c.words.size());
+    std::string expected_err;
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+      EXPECT_NE(notices[i].find(c.words[i]), std::string::npos) << notices[i];
+      expected_err += "tempul: " + notices[i] + "\n";
+    }
+    EXPECT_EQ(err, expected_err);
     TearDown();
   }
 }

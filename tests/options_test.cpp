@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "decoder/Decoders.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,19 @@ TEST(Options, UsageTextListsEveryOption) {
     EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
     start = end + 1;
   }
+}
+
+// --decoder takes the name of a decoder that exists; the help names the
+// option.
+TEST(Options, DecoderIsChosenByName) {
+  EXPECT_EQ(Parse({}).options.decoder, "classic");
+  const ParsedOptions classic = Parse({"--decoder", "classic"});
+  ASSERT_TRUE(classic.ok()) << classic.error;
+  EXPECT_EQ(classic.options.decoder, "classic");
+  EXPECT_EQ(Parse({"--decoder=bogus"}).error,
+            "invalid value 'bogus' for --decoder (expected one of: " + DecoderNames() + ")");
+  EXPECT_EQ(Parse({"--decoder"}).error, "option '--decoder' requires an argument");
+  EXPECT_NE(UsageText().find("--decoder NAME"), std::string::npos);
 }
 
 TEST(Options, UsageErrorGoesOutWithTheHint) {
