@@ -9,12 +9,20 @@
 #include <filesystem>
 #include <string>
 
+#include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
+#include "decoder/Decoders.h"
+#include "decoder/IOThread.h"
 #include "decoder/TolerantDecoder.h"
+#include "ports/Ports.h"
+#include "settings/Settings.h"
 #include "signal/Dcf77Transmitter.h"
 #include "signal/SignalFile.h"
 #include "signal/SimulatedSignal.h"
+#include "signal/VirtualControlProgram.h"
+#include "signal/VirtualReceiver.h"
 #include "support/DecoderPulses.h"
+#include "support/TempDir.h"
 #include "time/IsoTime.h"
 
 namespace tempul {
@@ -245,12 +253,16 @@ TEST(TolerantDecoder, ShowsWhatItDecodedWhereTheWindowLooks) {
 // The recording: a real receiver module with spikes between the marks and a
 // logger clock some 515 ppm fast. The minute that begins at about 365.68 s
 // names 01:36 CET of 10.01.2012.
+std::string RecordingPath() {
+  const std::string name = "pollin-dcf1-2012-01-10.signal";
+  const std::string here = TEMPUL_SOURCE_DIR "/tests/data/" + name;
+  return std::filesystem::exists(here) ? here : test::SharedDataPath(name);
+}
+
 TEST(TolerantDecoder, DecodesTheRecordingOfARealReceiver) {
-  std::string path = TEMPUL_SOURCE_DIR "/tests/data/pollin-dcf1-2012-01-10.signal";
-  if (!std::filesystem::exists(path)) path = TEMPUL_SHARED_DIR "/data/pollin-dcf1-2012-01-10.signal";
   SignalFileReader reader;
   std::string error;
-  ASSERT_TRUE(reader.Open(path, error)) << error;
+  ASSERT_TRUE(reader.Open(RecordingPath(), error)) << error;
   const DecoderRun run = Decode(test::PulsesOf(reader, kBit, INT64_MAX));
 
   int right = 0;
@@ -269,6 +281,47 @@ TEST(TolerantDecoder, DecodesTheRecordingOfARealReceiver) {
   const SetCheck check(*reader.StartUtcNs(), ReceiverClock{515});
   check.ExpectAllRight(run, 200 * kNsPerMs);
   EXPECT_EQ(run.applies.size(), static_cast<size_t>(right));
+}
+
+struct AppliedSets : DecoderEvents {
+  void OnApply(const ApplyEvent& e) override {
+    if (e.result == 0 && e.set_utc_ns) sets.push_back(e);
+  }
+  std::vector<ApplyEvent> sets;
+};
+
+// The same through the I/O thread, chosen by its name as --decoder does: the
+// clock is set from every minute decided, at the instant the lock gives.
+TEST(TolerantDecoder, SetsTheClockFromTheRecordingThroughTheIOThread) {
+  SignalFile file;
+  std::string error;
+  ASSERT_TRUE(ParseSignalFile(RecordingPath(), file, error)) << error;
+  SetDefaultSettings();
+  Settings.BeepSecond = 0;
+  Settings.BeepSync = 0;
+  ResetDecoderState();
+  DecoderState.IOThreadRun = 1;
+  VirtualControlProgram cp(*file.start_utc_ns);
+  SetControlProgram(&cp);
+  AttachPortDevice(Settings.IOPort, 1,
+                   std::make_shared<VirtualReceiver>(
+                       cp, std::make_unique<SignalFileSource>(file.changes),
+                       file.changes.front().byte));
+  UseDecoder(FindDecoder("tolerant"));
+  AppliedSets applied;
+  AddDecoderObserver(&applied);
+  IOThreadProc(0);
+  RemoveDecoderObserver(&applied);
+  UseDecoder(nullptr);
+  DetachAllPortDevices();
+  SetControlProgram(nullptr);
+
+  EXPECT_GE(applied.sets.size(), 23u);
+  for (const ApplyEvent& e : applied.sets) {
+    const double truth = static_cast<double>(*file.start_utc_ns) + e.t / (1 + 515e-6);
+    EXPECT_NEAR(static_cast<double>(*e.set_utc_ns), truth, 0.2e9) << "set at " << e.t / 1e9 << " s";
+  }
+  EXPECT_EQ(DecoderState.TimeSet, 1);
 }
 
 }  // namespace
