@@ -45,7 +45,7 @@ class LineWriter {
     // Called once, on the writer's thread, after the report of a write that
     // failed (a reader gone, a full disk): the output is gone for good. Not
     // for lines lost to a full queue or to the deadline.
-    std::function<void()> on_write_error;
+    std::function<void()> on_write_error{};
   };
 
   // Writes to fd, which it closes at the end when owned. name stands for the

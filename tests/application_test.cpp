@@ -85,5 +85,33 @@ TEST(ApplicationTest, StartUpAndShutDownInOrderWithTheirBoxes) {
     EXPECT_NE(ini.find(line), std::string::npos) << line;
 }
 
+// Services that make the thread but may not raise it: the box, and beside
+// it on standard error why and what to do.
+struct NoRealTimeServices : VirtualControlProgram {
+  NoRealTimeServices() : VirtualControlProgram(0) {}
+  int SetPriority(ThreadId) override { return EPERM; }
+};
+
+TEST(ApplicationTest, ARefusedPriorityIsToldWithItsReasonAndTheWayOut) {
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "WinSizX=333\r\n");
+  test::RecordingMessageBoxes boxes;
+  StepFrontEnd front_end(boxes);
+  NoRealTimeServices services;
+  test::ProcessServices process;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunProgram(Options{}, front_end, &services), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::vector<test::RecordedBox> told{{"Error", "main.DosSetPriority failed.", 0x4040}};
+  EXPECT_EQ(boxes.boxes, told);
+  EXPECT_NE(err.find("tempul: the I/O thread cannot run at real-time priority (SCHED_FIFO): "
+                     "Operation not permitted"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("CAP_SYS_NICE: sudo setcap cap_sys_time,cap_sys_nice+ep /"),
+            std::string::npos)
+      << err;
+}
+
 }  // namespace
 }  // namespace tempul
