@@ -193,7 +193,7 @@ void TolerantDecoder::Finalize(int64_t k) {
     if (pending_) pending_first_ = minute_first_ + 60;
   }
   if (frame_.Observe(k, !s.mark)) {
-    FrameFound(frame_.LastGap(k));
+    FrameFound(frame_.LastGap(k), k);
     return;
   }
   if (framed) {
@@ -236,7 +236,7 @@ void TolerantDecoder::InMinute(int64_t k, const SecondSlot& s) {
   }
 }
 
-void TolerantDecoder::FrameFound(int64_t gap) {
+void TolerantDecoder::FrameFound(int64_t gap, int64_t now) {
   minute_first_ = gap + 1;
   minute_length_ = 60;
   history_count_ = 0;
@@ -259,6 +259,10 @@ void TolerantDecoder::FrameFound(int64_t gap) {
     DecoderState.Bits[i] = Sign(newest.soft.value[static_cast<size_t>(i)]);
   DecoderState.BitIndex.Publish(static_cast<uint16_t>(telegram::kMarksPerMinute));
   VoteOn(newest, minute_first_);
+  // The seconds since the gap belong to the minute now running (and may
+  // have completed it).
+  for (int64_t k = gap + 1; k <= now; ++k)
+    InMinute(k, ring_[static_cast<size_t>(k & (kRing - 1))]);
 }
 
 TolerantDecoder::MinuteRecord TolerantDecoder::Record(int64_t first) {
@@ -310,15 +314,22 @@ std::optional<CandidateTime> TolerantDecoder::Carried(int64_t next_first) const 
 }
 
 void TolerantDecoder::VoteOn(const MinuteRecord& newest, int64_t next_first) {
+  // The minutes received one after the other, the newest first: each began a
+  // minute (or a minute and a leap second) before the next.
   const SoftMinute* minutes[kMostVoteMinutes];
+  int count = 0;
   float leap = 0;
+  int64_t after = 0;
   for (int i = 0; i < history_count_; ++i) {
     const int at = ((history_next_ - 1 - i) % kMostVoteMinutes + kMostVoteMinutes) % kMostVoteMinutes;
-    minutes[i] = &history_[static_cast<size_t>(at)].soft;
-    leap += minutes[i]->value[telegram::kLeapSecond];
+    const MinuteRecord& r = history_[static_cast<size_t>(at)];
+    if (i > 0 && r.first != after - 60 && r.first != after - 61) break;
+    after = r.first;
+    minutes[count++] = &r.soft;
+    leap += r.soft.value[telegram::kLeapSecond];
   }
   const std::optional<CandidateTime> carried = Carried(next_first);
-  const VoteResult vote = Vote(minutes, history_count_, carried ? &*carried : nullptr);
+  const VoteResult vote = Vote(minutes, count, carried ? &*carried : nullptr);
 
   // The minute as its own bits say, with the reason they alone would not do.
   for (int i = 0; i < telegram::kMarksPerMinute; ++i)

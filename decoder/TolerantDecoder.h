@@ -62,7 +62,8 @@ class TolerantDecoder : public MinuteDecoder {
   void Advance(MonoNs before);
   void Finalize(int64_t k);
   void InMinute(int64_t k, const SecondSlot& s);
-  void FrameFound(int64_t gap);
+  // The minute gap is at second `gap`, found when second `now` was final.
+  void FrameFound(int64_t gap, int64_t now);
   void StartLock();
   void LoseLock();
   SecondSlot& Slot(int64_t k);

@@ -143,6 +143,8 @@ TEST(TolerantDecoder, FindsTheMinuteMarkAmongMissingMarks) {
       {"mark 0 and mark 58 missing by turns",
        {58, 60, 120 + 58, 180, 240 + 58, 300, 360 + 58}},
       {"a rival gap in three minutes in a row", {17, 77, 137}},
+      // The gap then leads only when mark 58 comes again, 59 s after it.
+      {"mark 58 missing just before the gap in two minutes", {58, 118}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
