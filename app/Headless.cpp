@@ -8,14 +8,13 @@
 #include <string>
 
 #include "app/Application.h"
-#include "app/DisplayText.h"
+#include "app/DisplayPicture.h"
 #include "app/QuietLog.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
 #include "files/LineWriter.h"
-#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 
@@ -39,7 +38,7 @@ class DisplayPrinter {
       writer_ = context.standard_output;
     } else {
       own_ = std::make_unique<LineWriter>(fd, false, "the display's output",
-                                          OutputConfig(context.virtual_cp != nullptr));
+                                          OutputConfig(context.virtual_time));
       writer_ = own_.get();
     }
   }
@@ -93,8 +92,7 @@ class HeadlessFrontEnd : public FrontEnd {
       printer_.Start(context);
       printer_.Refresh();
     }
-    if (context.virtual_cp)
-      context.virtual_cp->SetTicker(kRefreshMs * kNsPerMs, [this] { Refresh(); });
+    if (context.set_ticker) context.set_ticker(kRefreshMs * kNsPerMs, [this] { Refresh(); });
   }
 
   // Ends on SIGINT or SIGTERM, when a replayed signal is done, or by AutoExit.
@@ -102,7 +100,7 @@ class HeadlessFrontEnd : public FrontEnd {
     pollfd signals{context.close_signal_fd, POLLIN, 0};
     while (!CP().IsShutDown()) {
       if (::poll(&signals, 1, kRefreshMs) > 0 && TakeCloseSignal(context) != 0) break;
-      if (!context.virtual_cp) Refresh();
+      if (!context.set_ticker) Refresh();
     }
     printer_.StopWaiting();
   }
@@ -134,6 +132,10 @@ class HeadlessFrontEnd : public FrontEnd {
 }  // namespace
 
 int RunHeadless(const Options& options, std::FILE* display) {
+  if (::fileno(display) == STDOUT_FILENO) {
+    const std::string error = FilesMeetingTheDisplay(options);
+    if (!error.empty()) return ReportUsageError(error);
+  }
   HeadlessFrontEnd front_end(display);
   return RunProgram(options, front_end);
 }

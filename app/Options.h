@@ -25,6 +25,7 @@ struct Options {
   std::optional<std::string> noise;             // --noise SPEC, as written
   std::optional<std::string> replay_file;       // --replay FILE
   std::optional<std::string> record_file;       // --record FILE
+  bool force = false;                           // --force: --record may overwrite
   // --speed N / --speed max: the virtual time runs speed times faster, or as
   // fast as it can with speed_max. 1 when not given.
   double speed = 1.0;
@@ -49,8 +50,9 @@ struct ParsedOptions {
   bool ok() const { return error.empty(); }
 };
 
-// Reads argv[1] to argv[argc - 1]. --help and --version end the reading: what
-// follows them is not looked at.
+// Reads argv[1] to argv[argc - 1]. -h, --help and --version end the reading:
+// what follows them is not looked at. An option given twice is refused, but
+// --device, which may be repeated.
 ParsedOptions ParseOptions(int argc, const char* const* argv);
 
 // Whether a long option exists and what it takes: for the settings file,
@@ -64,6 +66,13 @@ std::string CheckOptionValue(std::string_view name, std::optional<std::string_vi
 
 // The long options' names in argv[1..argc-1], in order, each as often as given.
 std::vector<std::string> GivenOptionNames(int argc, const char* const* argv);
+
+// With the display's lines on standard output: --record or --events naming
+// the file standard output is (/dev/stdout, or the file it was sent to)
+// would mix their lines with the display's. The error naming both, or "".
+// "--events -" shares standard output with them a line at a time; a device
+// that is no terminal (/dev/null) may be shared.
+std::string FilesMeetingTheDisplay(const Options& options);
 
 // The text --help prints.
 std::string UsageText();

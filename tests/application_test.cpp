@@ -15,6 +15,7 @@
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 #include "signal/VirtualControlProgram.h"
+#include "support/ProcessServices.h"
 
 namespace tempul {
 namespace {
@@ -66,7 +67,7 @@ TEST(ApplicationTest, StartUpAndShutDownInOrderWithTheirBoxes) {
   test::RecordingMessageBoxes boxes;
   StepFrontEnd front_end(boxes);
   RefusingServices services;
-  ResetDecoderState();
+  test::ProcessServices process;
 
   EXPECT_EQ(RunProgram(Options{}, front_end, &services), 0);
 

@@ -15,6 +15,7 @@
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "support/DialogDouble.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
 #include "signal/VirtualControlProgram.h"
@@ -99,11 +100,9 @@ class ScanBoxes : public test::RecordingMessageBoxes {
 
 class AutoScanTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDefaultSettings();
-    IoPortShownBit = 0;
-  }
+  void SetUp() override { IoPortShownBit = 0; }
   void TearDown() override { DetachAllPortDevices(); }
+  test::ProcessServices process_;
 
   std::shared_ptr<ScriptedPort> Attach(uint16_t port, std::vector<uint8_t> bytes) {
     auto device = std::make_shared<ScriptedPort>(std::move(bytes));

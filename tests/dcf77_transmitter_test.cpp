@@ -14,6 +14,7 @@
 #include "signal/SimulatedSignal.h"
 #include "settings/Settings.h"
 #include "support/DateTimeRecord.h"
+#include "support/ProcessServices.h"
 #include "support/TempDir.h"
 
 namespace tempul {
@@ -40,7 +41,7 @@ int Field(const Dcf77Bits& bits, int first, int count) {
 
 // Every minute of the German year 2026 (which begins at 23:00 UTC).
 TEST(Dcf77Telegram, EveryMinuteOf2026DecodesToGermanLegalTime) {
-  ResetDecoderState();
+  test::ProcessServices process;
   const int64_t summer_begins = test::UtcNs(2026, 3, 29, 1);
   const int64_t summer_ends = test::UtcNs(2026, 10, 25, 1);
   int announced = 0;
@@ -191,12 +192,12 @@ TEST(Dcf77Telegram, KnownLeapSeconds) {
   EXPECT_NE(std::find(known.begin(), known.end(), test::UtcNs(2012, 7, 1)), known.end());
 }
 
-// The recording in the shared data holds the telegram for 01:36 CET on
+// The recording in tests/data holds the telegram for 01:36 CET on
 // 10 January 2012 in the minute that begins at about t = 365.68 s.
 TEST(Dcf77Telegram, MatchesARealReception) {
   SignalFile file;
   std::string error;
-  ASSERT_TRUE(ParseSignalFile(test::SharedDataPath("pollin-dcf1-2012-01-10.signal"), file, error))
+  ASSERT_TRUE(ParseSignalFile(test::TestDataPath("pollin-dcf1-2012-01-10.signal"), file, error))
       << error;
   std::vector<int> bits;
   for (std::size_t i = 0; i + 1 < file.changes.size(); ++i) {

@@ -8,6 +8,7 @@
 
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 #include "support/TelegramBits.h"
 
 namespace tempul {
@@ -42,11 +43,7 @@ MinuteFields Minute(int year, int month, int day, int hour, int minute) {
 
 class DecodingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetDecoderState();
-    SetDefaultSettings();
-  }
-  void TearDown() override { ResetDecoderState(); }
+  test::ProcessServices process_;
 
   static bool Decode(const MinuteBits& bits) {
     StoreBits(bits);

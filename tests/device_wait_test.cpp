@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "ports/Ports.h"
 #include "ports/SerialDevice.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
 #include "signal/VirtualControlProgram.h"
@@ -29,11 +31,10 @@ constexpr MonoNs Ms(int64_t ms) { return ms * kNsPerMs; }
 class DeviceWaitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDefaultSettings();
     DetachAllPortDevices();
     kernel_.reset();
     cp_ = std::make_unique<VirtualControlProgram>(0);
-    SetControlProgram(cp_.get());
+    process_.emplace(cp_.get());
     kernel_ = std::make_unique<test::ScriptedKernel>(cp_.get());
     tty_ = &kernel_->Add("/dev/ttyUSB0", ScriptedNode::Tty);
     chip_ = &kernel_->Add("/dev/gpiochip0", ScriptedNode::GpioChip);
@@ -45,10 +46,11 @@ class DeviceWaitTest : public ::testing::Test {
   }
   void TearDown() override {
     DetachAllPortDevices();
-    SetControlProgram(nullptr);
+    process_.reset();
   }
 
   std::unique_ptr<VirtualControlProgram> cp_;
+  std::optional<test::ProcessServices> process_;
   std::unique_ptr<test::ScriptedKernel> kernel_;
   test::RecordingMessageBoxes boxes_;
   ScriptedNode* tty_ = nullptr;

@@ -22,6 +22,7 @@
 #include "app/QtDisplay.h"
 #include "decoder/DecoderState.h"
 #include "support/QtApp.h"
+#include "support/ProcessServices.h"
 
 namespace tempul {
 namespace {
@@ -178,7 +179,7 @@ TEST(DisplayTest, TheLinesCoverTheMarksBehindThem) {
 }
 
 TEST(DisplayPictureTest, ReadOnceFromTheDecoderState) {
-  ResetDecoderState();
+  test::ProcessServices process;
   DecoderState.SyncState = 2;
   DecoderState.Bits[0] = 0;
   DecoderState.Bits[1] = 1;
@@ -204,7 +205,6 @@ TEST(DisplayPictureTest, ReadOnceFromTheDecoderState) {
   EXPECT_EQ(picture.lines.middle, " Time: 07:05  Date: 5.1.1996 ");
   EXPECT_TRUE(picture.lines.time_set);
   EXPECT_FALSE(picture.circle);
-  ResetDecoderState();
 }
 
 TEST(DisplayPictureTest, OnlyWhatChangedIsRepainted) {

@@ -1,4 +1,5 @@
 #include "app/DisplayText.h"
+#include "app/DisplayPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 
 #include "decoder/Century.h"
 #include "decoder/DecoderState.h"
+#include "support/ProcessServices.h"
 
 namespace tempul {
 namespace {
@@ -62,8 +64,7 @@ TEST(DisplayText, BottomLineCountsFromZero) {
 
 class DisplayLinesTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetDecoderState(); }
-  void TearDown() override { ResetDecoderState(); }
+  test::ProcessServices process_;
 };
 
 TEST_F(DisplayLinesTest, FollowTheDecoderThroughAMinute) {

@@ -15,6 +15,7 @@
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
 #include "support/DialogDouble.h"
+#include "support/ProcessServices.h"
 #include "support/SettingsFields.h"
 
 namespace tempul {
@@ -26,10 +27,8 @@ using test::SettingsSnapshot;
 
 class IoPortDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDefaultSettings();
-    IoPortShownBit = 0;
-  }
+  void SetUp() override { IoPortShownBit = 0; }
+  test::ProcessServices process_;
 };
 
 std::vector<std::string> FieldTexts(const DialogDouble& d) {

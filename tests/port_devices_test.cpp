@@ -17,6 +17,7 @@
 #include "ports/RawPorts.h"
 #include "ports/StandardDevices.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
 #include "support/Text.h"
@@ -33,11 +34,11 @@ using test::Contains;
 class PortDevicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDefaultSettings();
     DetachAllPortDevices();
   }
   void TearDown() override { DetachAllPortDevices(); }
 
+  test::ProcessServices process_;
   test::ScriptedKernel kernel_;
   test::RecordingMessageBoxes boxes_;
 };
@@ -246,7 +247,7 @@ TEST_F(PortDevicesTest, AGpioChipThatGoesAwayIsToldAndRequestedAgainWhenItIsBack
 TEST(PortDevicesOnLinux, AFileIsNoGpioChip) {
   SetDeviceKernel(nullptr);
   VirtualControlProgram cp(0);
-  SetControlProgram(&cp);
+  test::ProcessServices process(&cp);
   test::RecordingMessageBoxes boxes;
   {
     GpioDevice device("/dev/null", 3, "gpio:/dev/null:3", 0x201);
@@ -256,7 +257,6 @@ TEST(PortDevicesOnLinux, AFileIsNoGpioChip) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(Contains(boxes.boxes[0].text, "gpio:/dev/null:3 (port 201)"));
   EXPECT_TRUE(Contains(boxes.boxes[0].text, "not a GPIO chip")) << boxes.boxes[0].text;
-  SetControlProgram(nullptr);
 }
 
 }  // namespace

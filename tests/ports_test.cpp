@@ -11,6 +11,7 @@
 #include "system/ControlProgram.h"
 #include "ports/Ports.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 
 namespace tempul {
 namespace {
@@ -66,7 +67,7 @@ class FakeDevice : public PortDevice {
     return script_[i];
   }
   void Write(uint16_t offset, uint8_t value) override { writes.emplace_back(offset, value); }
-  bool Wait(uint16_t offset, unsigned ms) override {
+  bool PauseBetweenPolls(uint16_t offset, unsigned ms) override {
     waits.emplace_back(offset, ms);
     if (log) *log += "W";
     if (on_wait) on_wait(static_cast<int>(waits.size()));
@@ -88,15 +89,8 @@ class PlainDevice : public PortDevice {
 
 class PortsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDefaultSettings();
-    DetachAllPortDevices();
-    SetControlProgram(&cp_);
-  }
-  void TearDown() override {
-    DetachAllPortDevices();
-    SetControlProgram(nullptr);
-  }
+  void SetUp() override { DetachAllPortDevices(); }
+  void TearDown() override { DetachAllPortDevices(); }
 
   // A scripted device on the game port, where IOPort points by default.
   std::shared_ptr<FakeDevice> GamePort(std::vector<uint8_t> script) {
@@ -107,6 +101,7 @@ class PortsTest : public ::testing::Test {
   }
 
   FakeControlProgram cp_;
+  test::ProcessServices process_{&cp_};
   std::string log_;
 };
 

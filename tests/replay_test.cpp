@@ -16,6 +16,7 @@
 #include "signal/VirtualReceiver.h"
 #include "settings/Settings.h"
 #include "support/GermanTime.h"
+#include "support/ProcessServices.h"
 #include "support/TempDir.h"
 
 namespace tempul {
@@ -38,10 +39,9 @@ TEST(ReplayTest, RealRecordingDecodesOnlyTrueMinutes) {
   test::UseGermanTime();
   SignalFile file;
   std::string error;
-  ASSERT_TRUE(ParseSignalFile(test::SharedDataPath("pollin-dcf1-2012-01-10.signal"), file, error))
+  ASSERT_TRUE(ParseSignalFile(test::TestDataPath("pollin-dcf1-2012-01-10.signal"), file, error))
       << error;
-  SetDefaultSettings();
-  ResetDecoderState();
+  test::ProcessServices process;
   DecoderState.IOThreadRun = 1;
   VirtualControlProgram cp(*file.start_utc_ns);
   SetControlProgram(&cp);
@@ -54,7 +54,6 @@ TEST(ReplayTest, RealRecordingDecodesOnlyTrueMinutes) {
   IOThreadProc(0);
   RemoveDecoderObserver(&events);
   DetachAllPortDevices();
-  SetControlProgram(nullptr);
 
   int accepted = 0;
   for (const MinuteEvent& m : events.minutes) {

@@ -17,6 +17,7 @@
 #include "ports/SerialDevice.h"
 #include "ports/StandardDevices.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
 #include "support/Text.h"
@@ -33,7 +34,6 @@ using test::Contains;
 class SerialDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetDefaultSettings();
     DetachAllPortDevices();
     tty_ = &kernel_.Add("/dev/ttyUSB0", ScriptedNode::Tty);
     AttachPortDevice(0x3F8, kSerialBlockLength,
@@ -41,6 +41,7 @@ class SerialDeviceTest : public ::testing::Test {
   }
   void TearDown() override { DetachAllPortDevices(); }
 
+  test::ProcessServices process_;
   test::ScriptedKernel kernel_;
   test::RecordingMessageBoxes boxes_;
   ScriptedNode* tty_ = nullptr;
@@ -216,7 +217,7 @@ TEST_F(SerialDeviceTest, AWriteBeforeThePortCanBeOpenedIsMadeWhenItOpens) {
 TEST(SerialDeviceOnLinux, APseudoTerminalIsNoSerialPort) {
   SetDeviceKernel(nullptr);
   VirtualControlProgram cp(0);  // the time line the retries are timed on
-  SetControlProgram(&cp);
+  test::ProcessServices process(&cp);
   test::RecordingMessageBoxes boxes;
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
@@ -233,7 +234,6 @@ TEST(SerialDeviceOnLinux, APseudoTerminalIsNoSerialPort) {
   EXPECT_TRUE(Contains(boxes.boxes[0].text, slave + " (port 3F8)")) << boxes.boxes[0].text;
   EXPECT_TRUE(Contains(boxes.boxes[0].text, "not a serial port")) << boxes.boxes[0].text;
   ::close(master);
-  SetControlProgram(nullptr);
 }
 
 }  // namespace

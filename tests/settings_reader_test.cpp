@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
 #include "support/TempDir.h"
@@ -147,7 +148,7 @@ TEST_P(ReadLine, FileGivesFieldsAndBoxes) {
   dir.Write(kConfigFileName, c.bytes);
   SettingsValues expected = test::DefaultsWith(c.changes);
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   EXPECT_EQ(test::SettingsSnapshot(), expected);
   EXPECT_EQ(boxes.boxes, c.boxes);
@@ -157,7 +158,7 @@ TEST_P(ReadLine, MemoryReadsLikeTheFile) {
   const ReadCase& c = GetParam();
   SettingsValues expected = test::DefaultsWith(c.changes);
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   LoadSettingsFromBytes(c.bytes);
   EXPECT_EQ(test::SettingsSnapshot(), expected);
   EXPECT_EQ(boxes.boxes, c.boxes);
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadLine, ::testing::ValuesIn(kReadCases),
 TEST(LoadSettings, NoFileKeepsDefaultsSilently) {
   TempDir dir;
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   SettingsValues defaults = test::SettingsSnapshot();
   EXPECT_FALSE(LoadSettings());
   EXPECT_EQ(test::SettingsSnapshot(), defaults);
@@ -202,7 +203,7 @@ TEST_P(NotRegular, OneBoxAndTheDefaults) {
       [&kind] {
         ::alarm(10);
         RecordingMessageBoxes boxes;
-        SetDefaultSettings();
+        test::ProcessServices process;
         const SettingsValues defaults = test::SettingsSnapshot();
         if (LoadSettings()) return 1;
         if (test::SettingsSnapshot() != defaults) return 2;
@@ -245,7 +246,7 @@ TEST(LoadSettings, RemovesNewFilesOfEndedRuns) {
   for (const Case& c : cases) dir.Write(c.name, "IOPort=1\r\n");
   dir.Write(kConfigFileName, "IOMask=4\r\n");
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   EXPECT_EQ(static_cast<int>(Settings.IOMask), 4);
   EXPECT_EQ(static_cast<int>(Settings.IOPort), 513);
@@ -265,13 +266,15 @@ TEST(LoadSettings, RemovesNewFilesBesideTheLinkedFile) {
   ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
   const std::string leftover = "real/settings.ini.new-" + std::to_string(ended) + "-0";
   dir.Write(leftover, "");
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   EXPECT_EQ(static_cast<int>(Settings.IOMask), 4);
   EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
-TEST(LoadSettings, UnreadableFileKeepsDefaultsSilently) {
+// A file that is there but cannot be read is not taken as missing: a box says
+// so (the system's reason beside it on standard error), and the defaults.
+TEST(LoadSettings, UnreadableFileIsToldAndKeepsDefaults) {
   TempDir dir;
   dir.Write(kConfigFileName, "IOPort=1\n");
   ASSERT_EQ(::chmod(kConfigFileName, 0), 0);
@@ -279,11 +282,16 @@ TEST(LoadSettings, UnreadableFileKeepsDefaultsSilently) {
   int result = test::RunInChild(
       [] {
         RecordingMessageBoxes boxes;
-        SetDefaultSettings();
+        test::ProcessServices process;
         SettingsValues defaults = test::SettingsSnapshot();
         if (LoadSettings()) return 1;
         if (test::SettingsSnapshot() != defaults) return 2;
-        if (!boxes.boxes.empty()) return 3;
+        const std::vector<RecordedBox> expected = {
+            {"Configuration load error",
+             "TEMPUL.INI cannot be read (Permission denied).\n\nThe default settings are used, "
+             "and TEMPUL.INI is not overwritten at the end.",
+             kErrorBoxStyle}};
+        if (boxes.boxes != expected) return 3;
         return 0;
       },
       /*as_nobody=*/true);
@@ -291,17 +299,24 @@ TEST(LoadSettings, UnreadableFileKeepsDefaultsSilently) {
   EXPECT_EQ(result, 0);
 }
 
-TEST(LoadSettings, OneMegabyteLineGivesOneBoxPerPiece) {
+// 8128 full pieces of 129 characters, then the last 64 with the line end:
+// a box for each of the first 20, then one box with the count of the rest.
+TEST(LoadSettings, OneMegabyteLineGivesTwentyBoxesAndTheCount) {
   TempDir dir;
   const std::size_t n = 1 << 20;
   dir.Write(kConfigFileName, Rep(n, 'a') + "\nIOMask=5\n");
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
-  // 8128 full pieces of 129 characters, then the last 64 with the line end.
-  ASSERT_EQ(boxes.boxes.size(), n / kConfigPieceMax + 1);
+  ASSERT_EQ(boxes.boxes.size(), 21u);
   EXPECT_EQ(boxes.boxes.front(), Invalid(Rep(129, 'a')));
-  EXPECT_EQ(boxes.boxes.back(), Invalid(Rep(n % kConfigPieceMax, 'a') + "\n"));
+  EXPECT_EQ(boxes.boxes[19], Invalid(Rep(129, 'a')));
+  EXPECT_EQ(boxes.boxes.back(),
+            (RecordedBox{"Configuration load error",
+                         std::to_string(n / kConfigPieceMax + 1 - 20) +
+                             " more lines of TEMPUL.INI could not be used.\n\nNo more boxes are "
+                             "shown for them.",
+                         kErrorBoxStyle}));
   EXPECT_EQ(static_cast<int>(Settings.IOMask), 5);
 }
 
@@ -309,7 +324,7 @@ TEST(LoadSettings, OneMegabyteCommentOfHashesIsSilent) {
   TempDir dir;
   dir.Write(kConfigFileName, Rep(1 << 20, '#') + "\r\nIOMask=5\r\n");
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(static_cast<int>(Settings.IOMask), 5);
@@ -330,7 +345,7 @@ TEST(LoadSettings, BinaryGarbage) {
     TempDir dir;
     dir.Write(kConfigFileName, bytes);
     RecordingMessageBoxes boxes;
-    SetDefaultSettings();
+    test::ProcessServices process;
     ASSERT_TRUE(LoadSettings());
     EXPECT_LE(Settings.FntNameSize.size(), kFntNameSizeMax);
     for (const RecordedBox& box : boxes.boxes) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/SettingsFields.h"
 #include "support/TempDir.h"
@@ -98,7 +99,7 @@ std::vector<std::string> OtherFiles() {
 TEST(SaveSettings, DefaultsGiveTheStandardFile) {
   TempDir dir;
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   SaveSettings(nullptr);
   EXPECT_EQ(dir.Read(kConfigFileName), kDefaultFile);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -109,7 +110,7 @@ TEST(SaveSettings, StandardFileReadsBackSilently) {
   TempDir dir;
   dir.Write(kConfigFileName, kDefaultFile);
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   SettingsValues defaults = test::SettingsSnapshot();
   test::SetSettings({{"IOPort", "1"}, {"FntNameSize", "x"}, {"WinPosX", "-1"}});
   EXPECT_TRUE(LoadSettings());
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Extremes, RoundTrip, ::testing::ValuesIn(kRoundTrips));
 
 TEST(SaveSettings, NumbersAreWrittenPlain) {
   TempDir dir;
-  SetDefaultSettings();
+  test::ProcessServices process;
   test::SetSettings({{"DeltaTime", "-5"}, {"IOPort", "65535"}, {"WinPosY", "-2147483648"}});
   SaveSettings(nullptr);
   std::string file = dir.Read(kConfigFileName);
@@ -180,7 +181,7 @@ TEST(SaveSettings, NumbersAreWrittenPlain) {
 TEST(SaveSettings, GeometryIsTakenAfterRestoring) {
   TempDir dir;
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   FakeFrame frame;
   SaveSettings(&frame);
   EXPECT_EQ(frame.calls, (std::vector<std::string>{"Restore", "Query"}));
@@ -199,7 +200,7 @@ TEST(SaveSettings, HandEditedFileIsReplacedByTheStandardLines) {
   dir.Write(kConfigFileName,
             "# mine\nBitLen=20\n\n\nBitLen=25\nHideWin=1\n  odd line\n" + std::string(5000, 'z'));
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   SaveSettings(nullptr);
   EXPECT_EQ(dir.Read(kConfigFileName), kDefaultFile);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -209,7 +210,7 @@ TEST(SaveSettings, KeepsThePermissionsOfTheOldFile) {
   TempDir dir;
   dir.Write(kConfigFileName, "old");
   ASSERT_EQ(::chmod(kConfigFileName, 0640), 0);
-  SetDefaultSettings();
+  test::ProcessServices process;
   SaveSettings(nullptr);
   struct stat st;
   ASSERT_EQ(::stat(kConfigFileName, &st), 0);
@@ -220,7 +221,7 @@ TEST(SaveSettings, KeepsThePermissionsOfTheOldFile) {
 TEST(SaveSettings, NewFileFollowsTheUmask) {
   TempDir dir;
   mode_t old_mask = ::umask(027);
-  SetDefaultSettings();
+  test::ProcessServices process;
   SaveSettings(nullptr);
   ::umask(old_mask);
   struct stat st;
@@ -252,7 +253,7 @@ TEST(SaveSettings, LinkStaysALinkToTheWrittenFile) {
     for (const auto& [name, target] : c.links)
       ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
     RecordingMessageBoxes boxes;
-    SetDefaultSettings();
+    test::ProcessServices process;
     SaveSettings(nullptr);
     EXPECT_TRUE(boxes.boxes.empty());
     for (const auto& link : c.links) EXPECT_TRUE(std::filesystem::is_symlink(link.first));
@@ -273,7 +274,7 @@ TEST(SaveSettings, WritableFileInAReadOnlyDirectoryIsWrittenInPlace) {
   const int result = test::RunInChild(
       [] {
         RecordingMessageBoxes boxes;
-        SetDefaultSettings();
+        test::ProcessServices process;
         FakeFrame frame;
         SaveSettings(&frame);
         if (!boxes.boxes.empty()) return 1;
@@ -310,7 +311,7 @@ TEST(SaveSettings, FailedWriteInPlacePutsTheOldTextBack) {
         struct rlimit limit = {100, 100};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 50;
         RecordingMessageBoxes boxes;
-        SetDefaultSettings();
+        test::ProcessServices process;
         SaveSettings(nullptr);
         return boxes.boxes == std::vector<RecordedBox>{kSaveError} ? 0 : 1;
       },
@@ -351,7 +352,7 @@ TEST_P(Refused, OneBoxAndNothingChanged) {
   int result = test::RunInChild(
       [] {
         RecordingMessageBoxes boxes;
-        SetDefaultSettings();
+        test::ProcessServices process;
         test::SetSettings({{"WinPosX", "1"}, {"WinSizY", "2"}, {"IOPort", "3"}});
         SettingsValues before = test::SettingsSnapshot();
         FakeFrame frame;
@@ -391,7 +392,7 @@ TEST(SaveSettings, DirectoryNamedLikeTheFileIsRefused) {
   TempDir dir;
   ASSERT_EQ(::mkdir(kConfigFileName, 0755), 0);
   RecordingMessageBoxes boxes;
-  SetDefaultSettings();
+  test::ProcessServices process;
   FakeFrame frame;
   SaveSettings(&frame);
   EXPECT_EQ(boxes.boxes, std::vector<RecordedBox>{kSaveError});
@@ -412,7 +413,7 @@ TEST(SaveSettings, FailedWriteKeepsTheOldFile) {
         struct rlimit limit = {100, 100};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 50;
         RecordingMessageBoxes boxes;
-        SetDefaultSettings();
+        test::ProcessServices process;
         SaveSettings(nullptr);
         if (boxes.boxes != std::vector<RecordedBox>{kSaveError}) {
           std::fprintf(stderr, "%zu boxes instead of one FEHLER box\n", boxes.boxes.size());
@@ -429,7 +430,7 @@ TEST(SaveSettings, FailedWriteKeepsTheOldFile) {
 TEST(SaveSettings, WritesToTheGivenPath) {
   TempDir dir;
   ASSERT_EQ(::mkdir("sub", 0755), 0);
-  SetDefaultSettings();
+  test::ProcessServices process;
   SaveSettingsTo("sub/other.ini", nullptr);
   EXPECT_EQ(dir.Read("sub/other.ini"), kDefaultFile);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("sub"),

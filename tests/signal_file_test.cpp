@@ -11,6 +11,7 @@
 
 #include "time/IsoTime.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "support/TempDir.h"
 
 namespace tempul {
@@ -33,7 +34,7 @@ int64_t Utc(int y, int mo, int d, int h, int mi, int s) {
 TEST(SignalFile, ReadsTheRealRecording) {
   SignalFile file;
   std::string error;
-  ASSERT_TRUE(ParseSignalFile(test::SharedDataPath("pollin-dcf1-2012-01-10.signal"), file, error))
+  ASSERT_TRUE(ParseSignalFile(test::TestDataPath("pollin-dcf1-2012-01-10.signal"), file, error))
       << error;
   ASSERT_TRUE(file.start_utc_ns.has_value());
   EXPECT_EQ(*file.start_utc_ns, Utc(2012, 1, 10, 0, 28, 54) + 450 * kMs);
@@ -305,7 +306,7 @@ TEST(SignalRecorder, RoundTripOfTheRealRecording) {
   SignalFile original;
   std::string error;
   ASSERT_TRUE(
-      ParseSignalFile(test::SharedDataPath("pollin-dcf1-2012-01-10.signal"), original, error));
+      ParseSignalFile(test::TestDataPath("pollin-dcf1-2012-01-10.signal"), original, error));
   test::TempDir dir;
   SignalRecorder rec;
   ASSERT_TRUE(rec.Open("copy.signal", *original.start_utc_ns));

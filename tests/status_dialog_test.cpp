@@ -7,6 +7,7 @@
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
 #include "support/DialogDouble.h"
+#include "support/ProcessServices.h"
 #include "support/SettingsFields.h"
 
 namespace tempul {
@@ -16,11 +17,7 @@ using test::DialogDouble;
 
 class StatusDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDefaultSettings();
-    ResetDecoderState();
-  }
-  void TearDown() override { ResetDecoderState(); }
+  test::ProcessServices process_;
 };
 
 void SetStatusBits(int b15, int b16, int b17, int b18, int b19) {

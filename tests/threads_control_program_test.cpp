@@ -16,6 +16,7 @@
 #include "signal/VirtualControlProgram.h"
 #include "signal/VirtualReceiver.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 #include "support/PulseScript.h"
 
 namespace tempul {
@@ -181,11 +182,10 @@ Scheduling RaisedThreadScheduling(int& priority_result) {
 // that raised it keeps its own scheduling.
 TEST(LinuxThreads, PriorityCallGivesTheThreadTheHighestRealTimePriority) {
   LinuxControlProgram cp([](const timespec&) { return EPERM; });
-  SetControlProgram(&cp);
+  test::ProcessServices process(&cp);
   const Scheduling before = OwnScheduling();
   int result = -1;
   const Scheduling raised = RaisedThreadScheduling(result);
-  SetControlProgram(nullptr);
   if (result == EPERM) GTEST_SKIP() << "real-time priority not permitted here";
   ASSERT_EQ(result, 0);
   EXPECT_EQ(raised.policy, SCHED_FIFO);
@@ -199,11 +199,10 @@ TEST(LinuxThreads, PriorityCallGivesTheThreadTheHighestRealTimePriority) {
 // at full speed must never hold a real-time priority.
 TEST(VirtualThreads, PriorityCallLeavesTheSchedulingAlone) {
   VirtualControlProgram cp(kStartUtc, VirtualControlProgram::kMaxSpeed);
-  SetControlProgram(&cp);
+  test::ProcessServices process(&cp);
   const Scheduling own = OwnScheduling();
   int result = -1;
   const Scheduling raised = RaisedThreadScheduling(result);
-  SetControlProgram(nullptr);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(raised.policy, own.policy);
   EXPECT_NE(raised.policy, SCHED_FIFO);
@@ -283,7 +282,7 @@ TEST(VirtualThreads, UserInterfaceReadsWhileTheTimeLineMoves) {
 // The I/O thread decodes a replayed signal on the time line while the user
 // interface reads the receiver's port, until the signal has been played.
 TEST(VirtualThreads, IOThreadRunsAReceiverToItsEnd) {
-  SetDefaultSettings();
+  test::ProcessServices process;
   Settings.IOPort = 0x201;
   Settings.IOMask = 0x80;
   Settings.IOInvert = 0;
@@ -322,7 +321,6 @@ TEST(VirtualThreads, IOThreadRunsAReceiverToItsEnd) {
   EXPECT_GE(cp.Now(), last_change);
   EXPECT_EQ(cp.BeepLog().size(), 3u * 59u);
   DetachAllPortDevices();
-  SetControlProgram(nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ports/DeviceKernel.h"
 #include "settings/Settings.h"
 #include "support/GermanTime.h"
+#include "support/ProcessServices.h"
 #include "support/PulseScript.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
@@ -69,7 +70,7 @@ TEST(DeviceProgram, ASerialReceiverPoweredByTheComPresetSetsTheClock) {
   tty.lines = test::PulseChanges(pulses, kLineDCD, kLate);
   // The receiver is powered from the start.
   kernel.At(kNsPerMs, [&] { EXPECT_EQ(tty.outputs, kLineDTR | kLineRTS); });
-  ResetDecoderState();
+  test::ProcessServices process;
   WaitingFrontEnd front_end;
 
   EXPECT_EQ(RunProgram(parsed.options, front_end, &cp), 0);

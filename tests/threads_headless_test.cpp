@@ -16,8 +16,10 @@
 #include "time/IsoTime.h"
 #include "ports/Ports.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "support/GermanTime.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/TempDir.h"
 
@@ -58,7 +60,7 @@ TEST(HeadlessTest, StartsAndEndsInOrder) {
   while (signal.Next(c) && c.t < 150 * kNsPerSecond) writer.Record(c.t, c.byte);
   ASSERT_TRUE(writer.Close());
 
-  ResetDecoderState();
+  test::ProcessServices process;
   auto probe = std::make_shared<ProbeDevice>();
   probe->dir = &dir;
   AttachPortDevice(0x3FC, 1, probe);

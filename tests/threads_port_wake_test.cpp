@@ -19,6 +19,7 @@
 #include "ports/RawPorts.h"
 #include "ports/SerialDevice.h"
 #include "settings/Settings.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/ScriptedKernel.h"
 #include "signal/VirtualControlProgram.h"
@@ -52,16 +53,10 @@ class WakeOnlyDevice : public PortDevice {
 
 class PortThreadsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetDefaultSettings();
-    DetachAllPortDevices();
-    SetControlProgram(&cp_);
-  }
-  void TearDown() override {
-    DetachAllPortDevices();
-    SetControlProgram(nullptr);
-  }
+  void SetUp() override { DetachAllPortDevices(); }
+  void TearDown() override { DetachAllPortDevices(); }
   VirtualControlProgram cp_{0};
+  test::ProcessServices process_{&cp_};
 };
 
 void WaitUntil(const std::atomic<bool>& flag) {

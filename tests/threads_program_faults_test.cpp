@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "support/GermanTime.h"
 #include "support/RunProgram.h"

@@ -11,6 +11,7 @@
 
 #include "time/IsoTime.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "support/GermanTime.h"
 #include "support/RunProgram.h"
@@ -47,6 +48,8 @@ TEST(ProgramTest, RefusesBadStartsBeforeAnythingHappens) {
       {{"--simulate", "--device", "3F8=/dev/ttyUSB0"}, 2, "--device cannot be used with"},
       {{"--device", "201=gpio:gpiochip0", "--headless"}, 2, "gpio:CHIP:LINE"},
       {{"--device", "3F8=ttyUSB0", "--headless"}, 2, "'ttyUSB0' is no device"},
+      {{"--device", "300=/dev/ttyUSB0", "--device", "304=/dev/ttyUSB1", "--headless"}, 2,
+       "port addresses 304 to 307 are given to --device twice"},
   };
   for (const Case& c : cases) {
     const auto result = RunTempul(c.args);

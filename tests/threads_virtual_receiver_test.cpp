@@ -21,6 +21,7 @@
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "support/DialogDouble.h"
+#include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "signal/VirtualControlProgram.h"
 
@@ -54,10 +55,8 @@ std::vector<SignalChange> Pulses(MonoNs until) {
 
 class VirtualReceiverThreads : public ::testing::TestWithParam<double> {
  protected:
-  void TearDown() override {
-    DetachAllPortDevices();
-    SetControlProgram(nullptr);
-  }
+  void TearDown() override { DetachAllPortDevices(); }
+  test::ProcessServices process_;
 };
 
 // The I/O thread polls the port through the time line; the user interface
@@ -74,7 +73,7 @@ TEST_P(VirtualReceiverThreads, EveryReadIsTheLevelAtTheReadersInstant) {
 
   std::atomic<bool> done{false};
   std::thread io([&] {
-    while (rx->Wait(0, 1)) (void)INP8(0x201);
+    while (rx->PauseBetweenPolls(0, 1)) (void)INP8(0x201);
     done = true;
   });
   int reads = 0, wrong = 0, backwards = 0;
@@ -138,7 +137,7 @@ TEST(VirtualReceiverLongStep, ReadsFollowRealTimeWithinAStep) {
 // the simulated receiver on the same port; then "~Eingabe" stores what the
 // scan found while the I/O thread reads those settings.
 TEST(VirtualReceiverAutoScan, ScansBesideTheIOThread) {
-  SetDefaultSettings();
+  test::ProcessServices process;
   Settings.IOPort = 0x3FE;
   Settings.IOMask = 0x01;  // wrong: the receiver is on bit 4
   Settings.BeepSecond = 0;
@@ -151,7 +150,6 @@ TEST(VirtualReceiverAutoScan, ScansBesideTheIOThread) {
   AttachPortDevice(0x3FE, 1, std::make_shared<VirtualReceiver>(cp, std::move(signal), idle));
   test::RecordingMessageBoxes boxes;
 
-  ResetDecoderState();
   DecoderState.IOThreadRun = 1;
   const ThreadId tid = StartThread(IOThreadProc, nullptr, kIOThreadStackSize, 0, kCreateSuspended);
   ASSERT_NE(tid, -1);
@@ -179,7 +177,6 @@ TEST(VirtualReceiverAutoScan, ScansBesideTheIOThread) {
   CP().JoinThread(tid);
   EXPECT_EQ(Settings.IOPort, 0x3FE);
   DetachAllPortDevices();
-  SetControlProgram(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "resources/DialogIds.h"
 #include "settings/Settings.h"
 #include "support/DialogDouble.h"
+#include "support/ProcessServices.h"
 #include "support/SettingsFields.h"
 
 namespace tempul {
@@ -16,7 +17,7 @@ using test::SettingsSnapshot;
 
 class TimeSettingsDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetDefaultSettings(); }
+  test::ProcessServices process_;
 };
 
 TEST_F(TimeSettingsDialogTest, DefaultsOpenWithTheClockSetAndTheOffsetUsable) {

@@ -40,8 +40,8 @@ std::string TempDir::Read(const std::string& name) const {
   return s.str();
 }
 
-std::string SharedDataPath(const std::string& name) {
-  return std::string(TEMPUL_SHARED_DIR) + "/data/" + name;
+std::string TestDataPath(const std::string& name) {
+  return std::string(TEMPUL_SOURCE_DIR) + "/tests/data/" + name;
 }
 
 }  // namespace tempul::test

@@ -24,7 +24,7 @@ class TempDir {
   std::filesystem::path previous_;
 };
 
-// Reads a file of ../shared/data.
-std::string SharedDataPath(const std::string& name);
+// The path of a file of tests/data, the recordings the tests read.
+std::string TestDataPath(const std::string& name);
 
 }  // namespace tempul::test

@@ -1,0 +1,25 @@
+#include "ProcessServices.h"
+
+#include "decoder/DecoderState.h"
+#include "settings/ConfigFileSeen.h"
+#include "settings/Settings.h"
+#include "system/ControlProgram.h"
+
+namespace tempul::test {
+
+namespace {
+
+void Reset(ControlProgram* cp) {
+  SetDefaultSettings();
+  ForgetConfigFileSeen();
+  ResetDecoderState();
+  SetControlProgram(cp);
+}
+
+}  // namespace
+
+ProcessServices::ProcessServices(ControlProgram* cp) { Reset(cp); }
+
+ProcessServices::~ProcessServices() { Reset(nullptr); }
+
+}  // namespace tempul::test
