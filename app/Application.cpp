@@ -15,12 +15,13 @@
 #include <vector>
 
 #include "app/EventsJson.h"
-#include "app/TimeService.h"
 #include "app/NotPermittedNotice.h"
+#include "app/TimeService.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "decoder/Decoders.h"
 #include "decoder/IOThread.h"
+#include "decoder/ReceptionObserver.h"
 #include "ports/Ports.h"
 #include "ports/DeviceDriver.h"
 #include "ports/StandardDevices.h"
@@ -283,6 +284,9 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   AddDecoderObserver(p.events.get());
   std::unique_ptr<TimeService> time_service = StartTimeService(options);
   UseDecoder(FindDecoder(options.decoder));
+  ProgramReception().Clear();
+  ProgramReception().SetDecoderName(options.decoder);
+  AddDecoderObserver(&ProgramReceptionObserver());
 
   front_end.CreateMainWindow(context);
   WriteInitByte();
@@ -317,6 +321,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   front_end.EndWindowSystem();
 
   RemoveDecoderObserver(p.events.get());
+  RemoveDecoderObserver(&ProgramReceptionObserver());
   // What is left goes out now; a fault of an output was reported when it
   // happened and ends the program with status 1.
   const auto deadline = std::chrono::steady_clock::now() + kMostFinishing;

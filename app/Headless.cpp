@@ -9,6 +9,7 @@
 
 #include "app/Application.h"
 #include "app/DisplayPicture.h"
+#include "app/DisplayText.h"
 #include "app/QuietLog.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"

@@ -68,6 +68,9 @@ void OnCommand(MainWindowSurface& window, int id) {
     case IDM_HELP:
       window.StartHelp();
       return;
+    case IDM_RECEPTION:
+      window.ShowReception();
+      return;
     case IDM_ABOUT:
       WinMessageBox(kProductInfoTitle, ProductInfoText(), kInfoBoxStyle);
       return;

@@ -41,6 +41,8 @@ class MainWindowSurface {
   virtual void RunDialog(int dialog_id) = 0;
   // Shows the help text; a failure shows nothing.
   virtual void StartHelp() = 0;
+  // Shows the reception window (not modal), or brings it to the front.
+  virtual void ShowReception() {}
 };
 
 // Puts the check marks of the five toggles to their settings: Auto-Exit,

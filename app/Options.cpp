@@ -31,7 +31,7 @@ constexpr OptionSpec kOptions[] = {
     {"record", Arg::Required},   {"speed", Arg::Required},  {"device", Arg::Required},
     {"headless", Arg::None},     {"events", Arg::Required}, {"help", Arg::None},
     {"version", Arg::None},      {"decoder", Arg::Required}, {"force", Arg::None},
-    {"sock", Arg::Required},     {"shm", Arg::Required},     {"log", Arg::None},
+    {"sock", Arg::Required},     {"shm", Arg::Required},    {"log", Arg::None},
     {"config", Arg::Required},
 };
 
@@ -92,17 +92,6 @@ bool ParseDevice(std::string_view text, DeviceOption& device) {
   return true;
 }
 
-// A unit of the NTP shared memory: 0 to 65535, decimal.
-bool ParseShmUnit(std::string_view text, std::optional<int>& unit) {
-  int v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0 ||
-      v > 65535)
-    return false;
-  unit = v;
-  return true;
-}
-
 std::string Hex(uint32_t address) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "%X", address);
@@ -128,6 +117,17 @@ std::string Overlap(const DeviceOption& a, const DeviceOption& b) {
   return (end - first == 1 ? "port address " : "port addresses ") + Addresses(first, end) +
          (end - first == 1 ? " is" : " are") + " given to --device twice (" + takes(a, a_end) +
          ", " + takes(b, b_end) + ")";
+}
+
+// A unit of the NTP shared memory: 0 to 65535, decimal.
+bool ParseShmUnit(std::string_view text, std::optional<int>& unit) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0 ||
+      v > 65535)
+    return false;
+  unit = v;
+  return true;
 }
 
 // The files the program reads or writes by name, as the user wrote them.
@@ -363,6 +363,17 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   return r;
 }
 
+std::string FilesMeetingTheDisplay(const Options& o) {
+  NamedFile display;
+  if (!StandardOutput("the display's lines (standard output)", display)) return "";
+  for (const NamedFile& file : NamedFiles(o)) {
+    if (!file.own_output) continue;
+    const std::string error = Meeting(file, display);
+    if (!error.empty()) return error;
+  }
+  return "";
+}
+
 bool LookUpOption(std::string_view name, OptionValue& kind) {
   for (const OptionSpec& s : kOptions) {
     if (s.name != name) continue;
@@ -398,19 +409,9 @@ std::vector<std::string> GivenOptionNames(int argc, const char* const* argv) {
   return names;
 }
 
-std::string FilesMeetingTheDisplay(const Options& o) {
-  NamedFile display;
-  if (!StandardOutput("the display's lines (standard output)", display)) return "";
-  for (const NamedFile& file : NamedFiles(o)) {
-    if (!file.own_output) continue;
-    const std::string error = Meeting(file, display);
-    if (!error.empty()) return error;
-  }
-  return "";
-}
-
 std::string UsageText() {
   return "Usage: tempul [OPTION]...\n"
+         "   or: tempul report FILE [-o OUT] [--decoder NAME]\n"
          "Keeps the clock right by decoding the DCF77 time signal from a receiver on a\n"
          "port bit. Without options the program runs from TEMPUL.INI alone.\n"
          "\n"
@@ -466,7 +467,10 @@ std::string UsageText() {
          "  1  a file or device named on the command line or in the settings file\n"
          "     could not be used, an output could not be written, or TEMPUL.INI could\n"
          "     not be saved\n"
-         "  2  a bad command line, or a bad line in the settings file\n";
+         "  2  a bad command line, or a bad line in the settings file\n"
+         "\n"
+         "'tempul report' writes a page on the reception of a recorded signal or an\n"
+         "events file; 'tempul report --help' tells more.\n";
 }
 
 int ReportUsageError(const std::string& error, std::FILE* out) {

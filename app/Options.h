@@ -55,6 +55,13 @@ struct ParsedOptions {
 // --device, which may be repeated.
 ParsedOptions ParseOptions(int argc, const char* const* argv);
 
+// With the display's lines on standard output: --record or --events naming
+// the file standard output is (/dev/stdout, or the file it was sent to)
+// would mix their lines with the display's. The error naming both, or "".
+// "--events -" shares standard output with them a line at a time; a device
+// that is no terminal (/dev/null) may be shared.
+std::string FilesMeetingTheDisplay(const Options& options);
+
 // Whether a long option exists and what it takes: for the settings file,
 // whose keys are the long options' names.
 enum class OptionValue { None, Required, Optional };
@@ -66,13 +73,6 @@ std::string CheckOptionValue(std::string_view name, std::optional<std::string_vi
 
 // The long options' names in argv[1..argc-1], in order, each as often as given.
 std::vector<std::string> GivenOptionNames(int argc, const char* const* argv);
-
-// With the display's lines on standard output: --record or --events naming
-// the file standard output is (/dev/stdout, or the file it was sent to)
-// would mix their lines with the display's. The error naming both, or "".
-// "--events -" shares standard output with them a line at a time; a device
-// that is no terminal (/dev/null) may be shared.
-std::string FilesMeetingTheDisplay(const Options& options);
 
 // The text --help prints.
 std::string UsageText();

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "dialogs/QtRunDialog.h"
+#include "app/QtReceptionWindow.h"
 #include "files/LineWriter.h"
 #include "app/QtDisplay.h"
 #include "app/QtHelpViewer.h"
@@ -230,6 +231,8 @@ void QtMainWindow::EndMessageLoop() {
 void QtMainWindow::RunDialog(int dialog_id) { tempul::RunDialog(dialog_id, this); }
 
 void QtMainWindow::StartHelp() { ShowHelpViewer(this); }
+
+void QtMainWindow::ShowReception() { ShowReceptionWindow(this); }
 
 void QtMainWindow::Restore() {
   if (isMinimized() || isMaximized()) showNormal();

@@ -64,6 +64,7 @@ class QtMainWindow : public QMainWindow, public MainWindowSurface, public FrameG
   void EndMessageLoop() override;
   void RunDialog(int dialog_id) override;
   void StartHelp() override;
+  void ShowReception() override;
 
   // FrameGeometry
   void Restore() override;

@@ -1,11 +1,13 @@
 // TEMPUL: keeps the PC's clock right by decoding the DCF77 time signal.
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include "app/Headless.h"
 #include "app/Options.h"
 #include "app/SettingsFile.h"
 #include "app/QtFrontEnd.h"
+#include "app/ReportCommand.h"
 #include "files/StandardDescriptors.h"
 
 #ifndef TEMPUL_VERSION
@@ -15,8 +17,11 @@
 int main(int argc, char** argv) {
   tempul::OpenStandardDescriptors();
   // A reader of the event stream or the display lines that goes away must
-  // not end the program: the writes just fail.
+  // not kill the program: the write fails, and the program closes in order
+  // (settings saved, switch-off byte written) with status 1.
   std::signal(SIGPIPE, SIG_IGN);
+  if (argc >= 2 && std::string_view(argv[1]) == "report")
+    return tempul::RunReportCommand(argc - 1, argv + 1);
   const tempul::StartOptions start = tempul::ReadStartOptions(argc, argv);
   const tempul::ParsedOptions& parsed = start.parsed;
   if (start.status == 1) {

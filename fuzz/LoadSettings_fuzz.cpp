@@ -28,9 +28,11 @@ class CountingBoxes : public tempul::MessageBoxService {
     if (title == "Configuration parameter too long") {
       if (text.size() <= tempul::kFntNameSizeMax) std::abort();
     } else if (title == "Configuration load error") {
-      // A line it cannot use, or after 20 of them the count of the rest.
-      const bool count = text.find(" could not be used.") != std::string::npos && count_boxes++ == 0;
-      if (text.rfind("Configuration parameter invalid:\n\n", 0) != 0 && !count) std::abort();
+      // A line it cannot use, or after 20 of them the count of the rest, once.
+      const bool line = text.rfind("Configuration parameter invalid:\n\n", 0) == 0;
+      const bool rest =
+          !line && text.find(" could not be used.") != std::string::npos && count_boxes++ == 0;
+      if (!line && !rest) std::abort();
     } else {
       std::abort();
     }

@@ -21,6 +21,7 @@ inline constexpr int IDM_STATUS = 30;
 inline constexpr int IDM_ABOUT = 31;
 inline constexpr int IDM_TIMESETTINGS = 32;
 inline constexpr int IDM_HELP = 33;
+inline constexpr int IDM_RECEPTION = 34;
 inline constexpr int IDM_SEPARATOR = -1;
 
 enum class MenuKind {
@@ -53,6 +54,7 @@ inline constexpr MenuEntry kMainMenu[] = {
     {1, IDM_SEPARATOR, "", MenuKind::Separator},
     {1, IDM_HELP, "~Online-Hilfe", MenuKind::Command},
     {1, IDM_ABOUT, "~Über...", MenuKind::Command},
+    {1, IDM_RECEPTION, "~Empfangsqualität...", MenuKind::Command},
 };
 
 // The tray icon's menu of a window started hidden: this item brings the
@@ -95,6 +97,7 @@ inline constexpr MenuHintEntry kMenuHints[] = {
     {IDM_STATUS, "Statusbits anzeigen"},
     {IDM_ABOUT, "Info über das Programm"},
     {IDM_TIMESETTINGS, "Systemzeit-Übernahme konfigurieren"},
+    {IDM_RECEPTION, "Anzeige der Empfangsqualität"},
 };
 
 }  // namespace tempul

@@ -215,6 +215,12 @@ bool LoadSettingsFromFile(const std::string& path) {
     KeepUnread(target, std::string("not a regular file, ") + KindOf(mode));
     ErrorBox("Configuration load error", path + " is not a regular file (" + KindOf(mode) +
                                              ").\n\nThe default settings are used.");
+    // Without a display the box says it on standard error already.
+    if (!MessageBoxes().OnStandardError()) {
+      StandardErrorLine(path, std::string("not a regular file (") + KindOf(mode) +
+                                  "); the default settings are used and it is not overwritten "
+                                  "at the end");
+    }
     return false;
   }
   std::FILE* file = ::fdopen(fd, "rb");

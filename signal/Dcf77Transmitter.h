@@ -14,9 +14,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "time/Nanoseconds.h"
+
 namespace tempul {
 
-inline constexpr int64_t kNsPerMinute = 60'000'000'000;
 inline constexpr int64_t kNsPerHour = 60 * kNsPerMinute;
 
 struct TransmitterOptions {

@@ -233,7 +233,8 @@ TEST_F(MainWindowTest, TheMenuMirrorsItsTable) {
                                 "&Datenanzeige"}));
   QStringList info;
   for (QAction* a : bar[2]->menu()->actions()) info << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(info, (QStringList{"&Statusanzeige...", "-", "&Online-Hilfe", "&Über..."}));
+  EXPECT_EQ(info, (QStringList{"&Statusanzeige...", "-", "&Online-Hilfe", "&Über...",
+                               "&Empfangsqualität..."}));
 }
 
 TEST_F(MainWindowTest, AutoExitClosesAtTheFirstRefreshThatFindsTheTimeSet) {
@@ -332,7 +333,7 @@ TEST_F(MainWindowTest, TheTrayMenuShowsTheHiddenWindowTheInfoItemsOrEndsTheProgr
   QStringList texts;
   for (const QAction* item : menu.actions()) texts << (item->isSeparator() ? "-" : item->text());
   EXPECT_EQ(texts.join('|'),
-            "&Anzeigen|-|&Statusanzeige...|-|&Online-Hilfe|&Über...|-|&Beenden");
+            "&Anzeigen|-|&Statusanzeige...|-|&Online-Hilfe|&Über...|&Empfangsqualität...|-|&Beenden");
   const QList<QAction*> items = menu.actions();
   EXPECT_FALSE(window->isVisible());
   items[0]->trigger();
@@ -344,11 +345,11 @@ TEST_F(MainWindowTest, TheTrayMenuShowsTheHiddenWindowTheInfoItemsOrEndsTheProgr
   boxes_.boxes.clear();
   // "~Beenden" is the menu's "~Ende": the question while the time is not set.
   boxes_.answer = MBID_NO;
-  items[7]->trigger();
+  items[8]->trigger();
   EXPECT_EQ(boxes_.boxes, std::vector{kCloseQuestion});
   EXPECT_FALSE(window->Ended());
   boxes_.answer = MBID_YES;
-  items[7]->trigger();
+  items[8]->trigger();
   EXPECT_TRUE(window->Ended());
 }
 
@@ -427,6 +428,7 @@ struct RecordingSurface : MainWindowSurface {
   void EndMessageLoop() override { calls.push_back("end"); }
   void RunDialog(int id) override { calls.push_back("dialog " + std::to_string(id)); }
   void StartHelp() override { calls.push_back("help"); }
+  void ShowReception() override { calls.push_back("reception"); }
   std::vector<std::string> calls;
 };
 
@@ -451,6 +453,7 @@ TEST_F(MainWindowTest, CommandsOpenTheirDialogsAndTheIOPortDialogReinitialises) 
       {IDM_TIMESETTINGS, 1, {"dialog 303"}},
       {IDM_STATUS, 1, {"dialog 302"}},
       {IDM_HELP, 1, {"help"}},
+      {IDM_RECEPTION, 1, {"reception"}},
       {IDM_EXIT, 1, {"close"}},
       {IDM_DRAWCIRCLE, 1, {"invalidate"}},
       {IDM_SETUP, 1, {}},

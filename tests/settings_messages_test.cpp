@@ -286,6 +286,70 @@ TEST(SaveAfterAnEdit, AnEditThatCannotBeKeptIsNotOverwritten) {
 }
 
 
+// A file there that the start could not read, or that is no regular file, is
+// told at the start and left as it is at the end.
+TEST(SaveAfterAnUnreadFile, TheFileIsKeptAndTheEndSaysSo) {
+  struct Case {
+    const char* name;
+    int (*make)(const TempDir&);
+    const char* start;  // standard error at the start
+    const char* end;    // and at the end
+  } cases[] = {
+      {"permission_denied",
+       [](const TempDir& d) {
+         d.Write(kConfigFileName, "IOMask=4\r\n");
+         return ::chmod(kConfigFileName, 0222);  // written by its owner, not read
+       },
+       "TEMPUL.INI: cannot be read: Permission denied; the default settings are used and the "
+       "file is not overwritten at the end\n",
+       "TEMPUL.INI: not saved: it could not be read at the start (Permission denied), so it is "
+       "kept as it is\n"},
+      {"named_pipe", [](const TempDir&) { return ::mkfifo(kConfigFileName, 0666); },
+       "TEMPUL.INI: not a regular file (a named pipe); the default settings are used and it is "
+       "not overwritten at the end\n",
+       "TEMPUL.INI: not saved: it could not be read at the start (not a regular file, a named "
+       "pipe), so it is kept as it is\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::chmod(".", 0777), 0);
+    ASSERT_EQ(c.make(dir), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(kConfigFileName, &before), 0);
+    const std::string start = c.start, end = c.end;
+    const int result = test::RunInChild(
+        [&start, &end] {
+          RecordingMessageBoxes boxes;
+          test::ProcessServices process;
+          std::string told;
+          {
+            test::StandardErrorCapture err;
+            if (LoadSettings()) return 1;
+            told = err.Text();
+          }
+          if (told != start || boxes.boxes.size() != 1) return 2;
+          test::StandardErrorCapture err;
+          if (!SaveSettings(nullptr)) return 3;
+          if (err.Text() != end || boxes.boxes.size() != 1) return 4;
+          return 0;
+        },
+        /*as_nobody=*/true);
+    if (result == test::kChildCannotReachDir)
+      GTEST_SKIP() << "temporary directory not reachable as user 65534";
+    EXPECT_EQ(result, 0);
+    struct stat after;
+    ASSERT_EQ(::stat(kConfigFileName, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(FilesHere(), std::vector<std::string>{"TEMPUL.INI"});
+    if (std::string(c.name) == "permission_denied") {
+      ASSERT_EQ(::chmod(kConfigFileName, 0644), 0);
+      EXPECT_EQ(dir.Read(kConfigFileName), "IOMask=4\r\n");
+    }
+  }
+}
+
 // ------------------------------------------------ the whole program, headless
 
 const char kOneLineReplay[] = "# tempul-signal 1\n0.000000 00\n";

@@ -10,5 +10,6 @@ using MonoNs = int64_t;
 
 inline constexpr MonoNs kNsPerMs = 1'000'000;
 inline constexpr MonoNs kNsPerSecond = 1'000'000'000;
+inline constexpr MonoNs kNsPerMinute = 60 * kNsPerSecond;
 
 }  // namespace tempul

@@ -1,0 +1,122 @@
+#include "app/QtReceptionWindow.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QToolTip>
+
+#include "decoder/ReceptionStats.h"
+#include "settings/Settings.h"
+#include "system/ControlProgram.h"
+
+namespace tempul {
+
+namespace {
+
+QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+}  // namespace
+
+void PaintChart(QPainter& painter, const Chart& chart) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (const ChartShape& s : chart.shapes) {
+    switch (s.kind) {
+      case ShapeKind::Rect:
+        painter.fillRect(QRectF(s.x, s.y, s.w, s.h), ToQColor(s.color));
+        break;
+      case ShapeKind::Line: {
+        QPen pen(ToQColor(s.color), 1);
+        if (s.dashed) pen.setDashPattern({4, 3});
+        painter.setPen(pen);
+        painter.drawLine(QPointF(s.x, s.y), QPointF(s.x + s.w, s.y + s.h));
+        break;
+      }
+      case ShapeKind::Dot:
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ToQColor(s.color));
+        painter.drawEllipse(QPointF(s.x, s.y), s.w, s.w);
+        break;
+      case ShapeKind::Text: {
+        QFont font("DejaVu Sans");
+        font.setPixelSize(static_cast<int>(s.h + 0.5));
+        font.setBold(s.bold);
+        painter.setFont(font);
+        painter.setPen(ToQColor(s.color));
+        const QString text = QString::fromStdString(s.text);
+        const double width = QFontMetricsF(font).horizontalAdvance(text);
+        const double x = s.align == TextAlign::Start ? s.x
+                         : s.align == TextAlign::Middle ? s.x - width / 2
+                                                         : s.x - width;
+        painter.drawText(QPointF(x, s.y), text);
+        break;
+      }
+    }
+  }
+  painter.restore();
+}
+
+QtReceptionWindow::QtReceptionWindow(ChartSource source, QWidget* owner)
+    : QWidget(owner, Qt::Window), source_(std::move(source)) {
+  setWindowTitle(QString::fromUtf8(kReceptionWindowTitle));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  charts_ = source_();
+  setFixedSize(static_cast<int>(ViewWidth()), static_cast<int>(ViewHeight(charts_)));
+  timer_.setInterval(kReceptionRefreshMs);
+  connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  timer_.start();
+}
+
+void QtReceptionWindow::paintEvent(QPaintEvent*) {
+  charts_ = source_();
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(236, 236, 236));
+  for (size_t i = 0; i < charts_.size(); ++i) {
+    const ChartPlace p = ChartPosition(static_cast<int>(i));
+    painter.save();
+    painter.translate(p.x, p.y);
+    PaintChart(painter, charts_[i]);
+    painter.restore();
+  }
+}
+
+bool QtReceptionWindow::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const auto text = ViewHoverText(charts_, help->pos().x(), help->pos().y());
+    if (text)
+      QToolTip::showText(help->globalPos(), QString::fromStdString(*text), this);
+    else
+      QToolTip::hideText();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void QtReceptionWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+std::vector<Chart> ProgramReceptionCharts() {
+  ChartContext context;
+  context.bit_len_ms = Settings.BitLen * 10;
+  return ReceptionCharts(ProgramReception().Snapshot(CP().Monotonic()), context);
+}
+
+QtReceptionWindow* ShowReceptionWindow(QWidget* owner) {
+  auto* window = owner ? owner->findChild<QtReceptionWindow*>() : nullptr;
+  if (!window) {
+    window = new QtReceptionWindow(ProgramReceptionCharts, owner);
+    window->setObjectName("reception");
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+}  // namespace tempul

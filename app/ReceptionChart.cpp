@@ -1,0 +1,307 @@
+#include "app/ReceptionChart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "time/LocalTime.h"
+
+namespace tempul {
+
+namespace {
+
+constexpr Rgb kInk{30, 30, 30};
+constexpr Rgb kGrid{200, 200, 200};
+constexpr Rgb kZeroMark{0, 150, 0};      // as the bit circle: green for 0
+constexpr Rgb kOneMark{200, 0, 0};       // red for 1
+constexpr Rgb kZeroBandFill{222, 245, 222};
+constexpr Rgb kOneBandFill{250, 226, 226};
+constexpr Rgb kDisturbance{230, 120, 0};  // spikes and broken marks
+constexpr Rgb kThreshold{40, 60, 200};
+constexpr Rgb kCleanDot{30, 80, 200};
+
+// The plot area of a picture.
+constexpr double kLeft = 50, kRight = 470, kTop = 32, kBottom = 190;
+constexpr double kTitleSize = 13, kLabelSize = 10;
+constexpr int kLengthAxisMs = kLengthBins * kLengthBinMs;  // 400
+constexpr double kPhaseRangeMs = 100;                      // shown each way
+constexpr double kCellW = 7, kCellH = 6;
+
+ChartShape Rect(double x, double y, double w, double h, Rgb color, std::string hover = {}) {
+  ChartShape s;
+  s.kind = ShapeKind::Rect;
+  s.x = x, s.y = y, s.w = w, s.h = h;
+  s.color = color;
+  s.text = std::move(hover);
+  return s;
+}
+
+ChartShape Line(double x1, double y1, double x2, double y2, Rgb color, bool dashed = false) {
+  ChartShape s;
+  s.kind = ShapeKind::Line;
+  s.x = x1, s.y = y1, s.w = x2 - x1, s.h = y2 - y1;
+  s.color = color;
+  s.dashed = dashed;
+  return s;
+}
+
+ChartShape Dot(double x, double y, double r, Rgb color) {
+  ChartShape s;
+  s.kind = ShapeKind::Dot;
+  s.x = x, s.y = y, s.w = r;
+  s.color = color;
+  return s;
+}
+
+ChartShape Text(double x, double y, std::string text, double size = kLabelSize,
+                TextAlign align = TextAlign::Start, Rgb color = kInk, bool bold = false) {
+  ChartShape s;
+  s.kind = ShapeKind::Text;
+  s.x = x, s.y = y, s.h = size;
+  s.text = std::move(text);
+  s.align = align;
+  s.color = color;
+  s.bold = bold;
+  return s;
+}
+
+Chart Begin(const char* name, const std::string& title, double height = kChartHeight) {
+  Chart c;
+  c.name = name;
+  c.width = kChartWidth;
+  c.height = height;
+  c.shapes.push_back(Rect(0, 0, c.width, c.height, {255, 255, 255}));
+  c.shapes.push_back(Text(10, 18, title, kTitleSize, TextAlign::Start, kInk, true));
+  return c;
+}
+
+double LengthX(double ms) { return kLeft + ms / kLengthAxisMs * (kRight - kLeft); }
+
+std::string Ms(double v) { return GermanNumber(v, 0) + " ms"; }
+
+std::string Duration(MonoNs ns) {
+  const int64_t s = ns / kNsPerSecond;
+  char text[48];
+  if (s < 60)
+    std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(s));
+  else if (s < 3600)
+    std::snprintf(text, sizeof text, "%lld min %lld s", static_cast<long long>(s / 60),
+                  static_cast<long long>(s % 60));
+  else
+    std::snprintf(text, sizeof text, "%lld h %lld min", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60));
+  return text;
+}
+
+}  // namespace
+
+std::string ClockLabel(const ReceptionSnapshot& s, MonoNs t) {
+  if (s.figures.clock_utc_at_zero_ns) {
+    const DateTime dt = UtcToLocalDateTime(*s.figures.clock_utc_at_zero_ns + t);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", dt.hours, dt.minutes);
+    return text;
+  }
+  const int64_t minutes = (s.now - t + kNsPerMinute / 2) / kNsPerMinute;
+  return minutes == 0 ? "jetzt" : "-" + std::to_string(minutes) + " min";
+}
+
+Chart LengthChart(const ReceptionSnapshot& s, const ChartContext& c) {
+  Chart chart = Begin("lengths", c.report ? "Länge der Impulse (letzte Stunde der Aufnahme)"
+                                          : "Länge der Impulse (letzte Stunde)");
+  auto& out = chart.shapes;
+  out.push_back(Rect(LengthX(kZeroBand.from_ms), kTop, LengthX(kZeroBand.to_ms) - LengthX(kZeroBand.from_ms),
+                     kBottom - kTop, kZeroBandFill));
+  out.push_back(Rect(LengthX(kOneBand.from_ms), kTop, LengthX(kOneBand.to_ms) - LengthX(kOneBand.from_ms),
+                     kBottom - kTop, kOneBandFill));
+  out.push_back(Text((LengthX(kZeroBand.from_ms) + LengthX(kZeroBand.to_ms)) / 2, kTop + 12, "0",
+                     kLabelSize, TextAlign::Middle, kZeroMark, true));
+  out.push_back(Text((LengthX(kOneBand.from_ms) + LengthX(kOneBand.to_ms)) / 2, kTop + 12, "1",
+                     kLabelSize, TextAlign::Middle, kOneMark, true));
+
+  const uint32_t most = std::max<uint32_t>(1, *std::max_element(s.lengths.begin(), s.lengths.end()));
+  const double bin_w = LengthX(kLengthBinMs) - LengthX(0);
+  for (int i = 0; i < kLengthBins; ++i) {
+    if (s.lengths[i] == 0) continue;
+    const double centre = (i + 0.5) * kLengthBinMs;
+    const Rgb color = kZeroBand.Holds(centre) ? kZeroMark : kOneBand.Holds(centre) ? kOneMark : kDisturbance;
+    const double h = std::max(1.0, s.lengths[i] * (kBottom - kTop - 16) / most);
+    const int from = i * kLengthBinMs;
+    std::string hover = std::to_string(from) + "-" + std::to_string(from + kLengthBinMs) + " ms: " +
+                        std::to_string(s.lengths[i]) + " Impulse";
+    if (i == kLengthBins - 1) hover = "ab " + std::to_string(from) + " ms: " + std::to_string(s.lengths[i]) + " Impulse";
+    out.push_back(Rect(LengthX(from) + 0.5, kBottom - h, bin_w - 1, h, color, std::move(hover)));
+  }
+
+  out.push_back(Line(LengthX(c.bit_len_ms), kTop, LengthX(c.bit_len_ms), kBottom, kThreshold, true));
+  out.push_back(Text(LengthX(c.bit_len_ms) + 3, kTop + 24, "BitLen " + Ms(c.bit_len_ms), kLabelSize,
+                     TextAlign::Start, kThreshold));
+  out.push_back(Line(kLeft, kBottom, kRight, kBottom, kInk));
+  out.push_back(Line(kLeft, kTop, kLeft, kBottom, kInk));
+  for (int ms = 0; ms <= kLengthAxisMs; ms += 50) {
+    out.push_back(Line(LengthX(ms), kBottom, LengthX(ms), kBottom + 4, kInk));
+    out.push_back(Text(LengthX(ms), kBottom + 15, std::to_string(ms), kLabelSize, TextAlign::Middle));
+  }
+  out.push_back(Text(kRight, kBottom + 27, "ms", kLabelSize, TextAlign::End));
+  out.push_back(Text(kLeft - 4, kTop + 16, std::to_string(most), kLabelSize, TextAlign::End));
+  out.push_back(Text(kLeft - 4, kBottom, "0", kLabelSize, TextAlign::End));
+  out.push_back(Text(kLeft, kBottom + 27,
+                     std::to_string(s.hour_pulses) + " Impulse, davon " + std::to_string(s.hour_clean) +
+                         " saubere Marken",
+                     kLabelSize));
+  return chart;
+}
+
+Chart PhaseChart(const ReceptionSnapshot& s, const ChartContext& c) {
+  Chart chart = Begin("phase", c.report ? "Beginn der Impulse in der Sekunde (letzte 10 Minuten der Aufnahme)"
+                                        : "Beginn der Impulse in der Sekunde (letzte 10 Minuten)");
+  auto& out = chart.shapes;
+  const double mid = (kTop + kBottom) / 2;
+  const double half = (kBottom - kTop) / 2;
+  auto y_of = [&](double ms) { return mid - std::clamp(ms, -kPhaseRangeMs, kPhaseRangeMs) / kPhaseRangeMs * half; };
+  const MonoNs from = s.now - kPhaseWindow;
+  auto x_of = [&](MonoNs t) {
+    return kLeft + static_cast<double>(t - from) / static_cast<double>(kPhaseWindow) * (kRight - kLeft);
+  };
+  for (int ms = -100; ms <= 100; ms += 50) {
+    out.push_back(Line(kLeft, y_of(ms), kRight, y_of(ms), ms == 0 ? kInk : kGrid, ms != 0));
+    out.push_back(Text(kLeft - 4, y_of(ms) + 4, (ms > 0 ? "+" : "") + std::to_string(ms) + " ms",
+                       kLabelSize - 1, TextAlign::End));
+  }
+  for (int k = 0; k <= 10; k += 2) {
+    const MonoNs t = from + k * kNsPerMinute;
+    out.push_back(Line(x_of(t), kBottom, x_of(t), kBottom + 4, kInk));
+    out.push_back(Text(x_of(t), kBottom + 15, ClockLabel(s, t), kLabelSize, TextAlign::Middle));
+  }
+  int outside = 0;
+  for (const PhasePoint& p : s.phases) {
+    outside += std::fabs(p.phase_ms) > kPhaseRangeMs;
+    out.push_back(Dot(x_of(p.start), y_of(p.phase_ms), 1.6, p.clean ? kCleanDot : kDisturbance));
+  }
+  out.push_back(Text(kLeft, kBottom + 29,
+                     "blau: saubere Marken, orange: andere Impulse (" + std::to_string(outside) +
+                         " außerhalb ±100 ms am Rand)",
+                     kLabelSize));
+  return chart;
+}
+
+Chart MinuteChart(const ReceptionSnapshot& s, const ChartContext& c) {
+  // Rows of an hour each, the current minute last; as many as the context
+  // asks, and at least those that hold anything.
+  int used = 0;
+  for (size_t i = 0; i < s.strip.size(); ++i)
+    if (s.strip[i].result != MinuteResult::None) {
+      used = static_cast<int>((s.strip.size() - i + 59) / 60);
+      break;
+    }
+  const int rows = std::clamp(std::max(c.strip_rows, used), 1, kStripMinutes / 60);
+  const double legend_top = kTop + rows * kCellH + 10;
+  Chart chart = Begin("minutes", "Minuten (eine Zeile je Stunde)", legend_top + 3 * 15 + 4);
+  auto& out = chart.shapes;
+  const size_t first = s.strip.size() - static_cast<size_t>(rows) * 60;
+  const double left = kRight - 60 * kCellW;
+  for (int r = 0; r < rows; ++r) {
+    const StripCell& row_start = s.strip[first + static_cast<size_t>(r) * 60];
+    if (rows <= 6 || r % 4 == 0 || r == rows - 1)
+      out.push_back(Text(left - 4, kTop + r * kCellH + kCellH, ClockLabel(s, row_start.minute * kNsPerMinute),
+                         kLabelSize - 2, TextAlign::End));
+    for (int m = 0; m < 60; ++m) {
+      const StripCell& cell = s.strip[first + static_cast<size_t>(r) * 60 + static_cast<size_t>(m)];
+      const std::string when = cell.minute >= 0 ? ClockLabel(s, cell.minute * kNsPerMinute) : "";
+      out.push_back(Rect(left + m * kCellW, kTop + r * kCellH, kCellW - 1, kCellH - 1,
+                         StyleOf(cell.result).color, CellText(cell, when)));
+    }
+  }
+  for (int i = 0; i < 9; ++i) {
+    const ResultStyle& style = kResultStyles[i];
+    const double x = 10 + (i % 3) * 155;
+    const double y = legend_top + (i / 3) * 15;
+    out.push_back(Rect(x, y, 8, 8, style.color, style.label));
+    out.push_back(Text(x + 11, y + 8, style.label, kLabelSize - 1));
+  }
+  return chart;
+}
+
+std::vector<std::string> FigureLines(const ReceptionSnapshot& s, const ChartContext& c) {
+  std::vector<std::string> lines;
+  lines.push_back("Saubere Marken in der letzten Stunde: " +
+                  (s.clean_percent ? GermanNumber(*s.clean_percent, 1) + " %" : std::string("-")));
+  const ReceptionFigures& f = s.figures;
+  if (f.last_set >= 0) {
+    std::string line = "Zuletzt gestellt: vor " + Duration(s.now - f.last_set);
+    if (c.report) line = "Zuletzt gestellt: " + Duration(s.now - f.last_set) + " vor dem Ende";
+    if (f.last_set_offset_ms)
+      line += ", um " + std::string(*f.last_set_offset_ms >= 0 ? "+" : "") +
+              GermanNumber(*f.last_set_offset_ms, 0) + " ms verstellt";
+    lines.push_back(line);
+  } else {
+    lines.push_back("Die Uhr wurde noch nicht gestellt.");
+  }
+  lines.push_back("Gestellt: " + std::to_string(f.sets) + "-mal, Minuten dekodiert: " +
+                  std::to_string(f.minutes_decoded) + ", davon gültig: " + std::to_string(f.minutes_accepted));
+  lines.push_back("Decoder: " + (s.decoder.empty() ? std::string("-") : s.decoder));
+  int counts[9] = {};
+  for (const StripCell& cell : s.strip)
+    for (int i = 0; i < 9; ++i)
+      if (kResultStyles[i].result == cell.result) ++counts[i];
+  lines.push_back("Minuten der letzten 24 Stunden:");
+  // Two to a line: taken and not confirmed, parity and calendar, ...
+  for (int i = 0; i < 7; i += 2) {
+    std::string line = "    " + std::string(kResultStyles[i].label) + ": " + std::to_string(counts[i]);
+    if (i + 1 < 7)
+      line += ",  " + std::string(kResultStyles[i + 1].label) + ": " + std::to_string(counts[i + 1]);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+Chart FigureChart(const ReceptionSnapshot& s, const ChartContext& c) {
+  Chart chart = Begin("figures", "Kennzahlen");
+  double y = kTop + 10;
+  for (const std::string& line : FigureLines(s, c)) {
+    chart.shapes.push_back(Text(14, y, line, kLabelSize + 1));
+    y += 16;
+  }
+  return chart;
+}
+
+std::vector<Chart> ReceptionCharts(const ReceptionSnapshot& s, const ChartContext& c) {
+  return {LengthChart(s, c), PhaseChart(s, c), MinuteChart(s, c), FigureChart(s, c)};
+}
+
+std::optional<std::string> HoverText(const Chart& chart, double x, double y) {
+  for (auto it = chart.shapes.rbegin(); it != chart.shapes.rend(); ++it) {
+    if (it->kind != ShapeKind::Rect || it->text.empty()) continue;
+    if (x >= it->x && x < it->x + it->w + 1 && y >= it->y && y < it->y + it->h + 1) return it->text;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tempul
+
+namespace tempul {
+
+ChartPlace ChartPosition(int index) {
+  return {kChartGap + (index % 2) * (kChartWidth + kChartGap),
+          kChartGap + (index / 2) * (kChartHeight + kChartGap)};
+}
+
+double ViewWidth() { return 2 * kChartWidth + 3 * kChartGap; }
+
+double ViewHeight(const std::vector<Chart>& charts) {
+  double bottom = 0;
+  for (size_t i = 0; i < charts.size(); ++i)
+    bottom = std::max(bottom, ChartPosition(static_cast<int>(i)).y + charts[i].height);
+  return bottom + kChartGap;
+}
+
+std::optional<std::string> ViewHoverText(const std::vector<Chart>& charts, double x, double y) {
+  for (size_t i = 0; i < charts.size(); ++i) {
+    const ChartPlace p = ChartPosition(static_cast<int>(i));
+    if (x >= p.x && x < p.x + charts[i].width && y >= p.y && y < p.y + charts[i].height)
+      return HoverText(charts[i], x - p.x, y - p.y);
+  }
+  return std::nullopt;
+}
+
+}  // namespace tempul

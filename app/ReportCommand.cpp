@@ -1,0 +1,295 @@
+#include "app/ReportCommand.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "app/Options.h"
+#include "app/ReportPage.h"
+#include "decoder/DecoderState.h"
+#include "decoder/Decoders.h"
+#include "decoder/IOThread.h"
+#include "decoder/ReceptionObserver.h"
+#include "ports/Ports.h"
+#include "settings/ConfigFile.h"
+#include "settings/Settings.h"
+#include "signal/SignalFile.h"
+#include "signal/VirtualControlProgram.h"
+#include "signal/VirtualReceiver.h"
+#include "time/IsoTime.h"
+#include "time/LocalTime.h"
+
+namespace tempul {
+
+namespace {
+
+constexpr const char* kReportUsage =
+    "Usage: tempul report FILE [-o OUT] [--decoder NAME]\n"
+    "Writes a page (HTML with SVG pictures) on the reception of a recorded signal\n"
+    "(as --record writes it) or of an events file (as --events writes it): the\n"
+    "marks' lengths, where in the second they began, the minutes and their\n"
+    "results. The signal is decoded at full speed with the settings of TEMPUL.INI\n"
+    "in the current directory; the clock is not touched.\n"
+    "\n"
+    "  -o OUT, --output OUT  write the page to OUT instead of standard output\n"
+    "  --decoder NAME        the decoder to run over the signal (default classic)\n"
+    "  --help                show this help and exit\n";
+
+int Usage(const std::string& error) {
+  std::fprintf(stderr, "tempul report: %s\nTry 'tempul report --help'.\n", error.c_str());
+  return 2;
+}
+
+int Fail(const std::string& error) {
+  std::fprintf(stderr, "tempul report: %s\n", error.c_str());
+  return 1;
+}
+
+// Whether the file is an events file: its first line that is not empty
+// begins with "{".
+bool LooksLikeEvents(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find_first_not_of(" \t\r");
+    if (at == std::string::npos) continue;
+    return line[at] == '{';
+  }
+  return false;
+}
+
+// The value of "key" in a flat JSON object: the text up to the next comma or
+// brace (without quotes for a string); absent when the key is not there.
+std::optional<std::string> Field(std::string_view line, std::string_view key) {
+  const std::string pattern = "\"" + std::string(key) + "\":";
+  const size_t at = line.find(pattern);
+  if (at == std::string_view::npos) return std::nullopt;
+  size_t from = at + pattern.size();
+  if (from < line.size() && line[from] == '"') {
+    const size_t end = line.find('"', from + 1);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::string(line.substr(from + 1, end - from - 1));
+  }
+  size_t end = line.find_first_of(",}", from);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::string(line.substr(from, end - from));
+}
+
+std::optional<MonoNs> Seconds(const std::optional<std::string>& text) {
+  MonoNs t = 0;
+  if (!text || text->empty()) return std::nullopt;
+  const bool negative = (*text)[0] == '-';
+  if (!ParseSignalTime(negative ? text->substr(1) : *text, t)) return std::nullopt;
+  return negative ? -t : t;
+}
+
+std::optional<int> Int(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  char* end = nullptr;
+  const long v = std::strtol(text->c_str(), &end, 10);
+  if (*end != '\0') return std::nullopt;
+  return static_cast<int>(v);
+}
+
+std::optional<bool> Bool(const std::optional<std::string>& text) {
+  if (text == "true") return true;
+  if (text == "false") return false;
+  return std::nullopt;
+}
+
+std::optional<MinuteVerdict> VerdictNamed(const std::string& name) {
+  for (int v = 0; v <= static_cast<int>(MinuteVerdict::NotConfirmed); ++v)
+    if (name == VerdictName(static_cast<MinuteVerdict>(v))) return static_cast<MinuteVerdict>(v);
+  return std::nullopt;
+}
+
+// Writes all of text to fd; false with errno set.
+bool WriteAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The page to a file: written beside it and renamed over it, so that a
+// failed write leaves an older page whole.
+bool WriteFileWhole(const std::string& path, const std::string& text, std::string& error) {
+  const std::string temporary = path + ".new";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  const int write_errno = errno;
+  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot write '" + path + "': " + std::strerror(written ? errno : write_errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CollectFromSignalFile(const std::string& path, ReceptionStats& stats, bool progress,
+                           MonoNs& end, std::string& error) {
+  auto reader = std::make_unique<SignalFileReader>();
+  if (!reader->Open(path, error)) return false;
+  SignalFileReader* playing = reader.get();
+  const int64_t start = reader->StartUtcNs().value_or(RealtimeNowUtcNs());
+  VirtualControlProgram cp(start, VirtualControlProgram::kMaxSpeed);
+  cp.KeepLogs(0);
+  SetControlProgram(&cp);
+  ResetDecoderState();
+  DecoderState.IOThreadRun = 1;
+  const uint8_t idle = reader->FirstByte();
+  AttachPortDevice(Settings.IOPort, 1, std::make_shared<VirtualReceiver>(cp, std::move(reader), idle));
+  ReceptionObserver observer(stats);
+  AddDecoderObserver(&observer);
+  // At most five times a second: a day of signal takes a fraction of one.
+  auto shown = std::chrono::steady_clock::now();
+  if (progress) {
+    cp.SetTicker(kNsPerMinute, [&cp, &shown] {
+      const auto now = std::chrono::steady_clock::now();
+      if (now - shown < std::chrono::milliseconds(200)) return;
+      shown = now;
+      std::fprintf(stderr, "\rtempul report: %.1f h of signal decoded",
+                   static_cast<double>(cp.Now()) / 3.6e12);
+      std::fflush(stderr);
+    });
+  }
+  IOThreadProc(0);
+  if (progress) std::fputs("\r\033[K", stderr);
+  end = cp.Monotonic();
+  RemoveDecoderObserver(&observer);
+  // The reader goes with the receiver.
+  error = playing->Error();
+  DetachAllPortDevices();
+  SetControlProgram(nullptr);
+  return error.empty();
+}
+
+bool CollectFromEventsFile(const std::string& path, ReceptionStats& stats, MonoNs& end,
+                           std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  end = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    const auto fail = [&](const std::string& what) {
+      error = path + ":" + std::to_string(number) + ": " + what;
+      return false;
+    };
+    const auto event = Field(line, "event");
+    const auto t = Seconds(Field(line, "t"));
+    if (line.find('{') != 0 || line.rfind('}') == std::string::npos || !event)
+      return fail("not an event (one JSON object a line)");
+    if (!t) return fail("no time \"t\" in seconds");
+    end = std::max(end, *t);
+    if (*event == "minute") {
+      MinuteEvent e;
+      e.t = *t;
+      const auto accepted = Bool(Field(line, "accepted"));
+      if (!accepted) return fail("a minute without \"accepted\" true or false");
+      e.accepted = *accepted;
+      e.minute = static_cast<uint16_t>(Int(Field(line, "minute")).value_or(0));
+      e.hour = static_cast<uint16_t>(Int(Field(line, "hour")).value_or(0));
+      const auto verdict = Field(line, "verdict");
+      const auto known = verdict ? VerdictNamed(*verdict) : std::nullopt;
+      e.verdict = known.value_or(e.accepted ? MinuteVerdict::Accepted : MinuteVerdict::NoSync);
+      stats.AddMinute(e, known.has_value());
+    } else if (*event == "apply") {
+      ApplyEvent e;
+      e.t = *t;
+      e.plausible = Bool(Field(line, "plausible")).value_or(false);
+      e.result = Int(Field(line, "result"));
+      if (const auto set = Field(line, "set")) {
+        int64_t utc = 0;
+        if (ParseIsoTime(*set, utc)) e.set_utc_ns = utc;
+      }
+      stats.AddApply(e, std::nullopt);
+    }
+  }
+  if (number == 0) {
+    error = path + ": empty";
+    return false;
+  }
+  return true;
+}
+
+int RunReportCommand(int argc, const char* const* argv) {
+  std::optional<std::string> input, output;
+  std::string decoder = "classic";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kReportUsage, stdout);
+      return 0;
+    }
+    if (arg == "-o" || arg == "--output" || arg == "--decoder") {
+      if (i + 1 >= argc) return Usage("option '" + arg + "' needs a value");
+      (arg == "--decoder" ? decoder : output.emplace()) = argv[++i];
+    } else if (arg.rfind("--output=", 0) == 0) {
+      output = arg.substr(9);
+    } else if (arg.rfind("--decoder=", 0) == 0) {
+      decoder = arg.substr(10);
+    } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+      return Usage("unknown option '" + arg + "'");
+    } else if (input) {
+      return Usage("one file at a time ('" + *input + "' and '" + arg + "')");
+    } else {
+      input = arg;
+    }
+  }
+  if (!input) return Usage("no file given");
+  const DecoderFactory factory = FindDecoder(decoder);
+  if (!factory) return Usage("unknown decoder '" + decoder + "' (" + DecoderNames() + ")");
+
+  SetDefaultSettings();
+  LoadSettings();
+  UseDecoder(factory);
+  static ReceptionStats stats;  // large: not on the stack
+  stats.Clear();
+  const bool events = LooksLikeEvents(*input);
+  stats.SetDecoderName(events ? "- (aus der Ereignisdatei)" : decoder);
+  std::string error;
+  MonoNs end = 0;
+  const bool read = events ? CollectFromEventsFile(*input, stats, end, error)
+                           : CollectFromSignalFile(*input, stats, isatty(STDERR_FILENO) == 1, end, error);
+  if (!read) return Fail(error);
+
+  ChartContext context;
+  context.bit_len_ms = Settings.BitLen * 10;
+  context.strip_rows = 1;
+  context.report = true;
+  const size_t slash = input->find_last_of('/');
+  const ReportSource source{slash == std::string::npos ? *input : input->substr(slash + 1), !events};
+  const std::string page = ReportPage(stats.Snapshot(end), context, source);
+  if (!output || *output == "-") {
+    if (!WriteAll(STDOUT_FILENO, page)) return Fail(std::string("cannot write the page: ") + std::strerror(errno));
+    return 0;
+  }
+  if (!WriteFileWhole(*output, page, error)) return Fail(error);
+  return 0;
+}
+
+}  // namespace tempul

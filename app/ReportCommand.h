@@ -1,0 +1,26 @@
+// tempul report FILE [-o OUT] [--decoder NAME]: the reception of a recorded
+// signal (or of an events file) as a page, without a display.
+#pragma once
+
+#include <string>
+
+#include "decoder/ReceptionStats.h"
+
+namespace tempul {
+
+// argv[0] is "report". Returns the exit status: 0, 1 for a file that cannot
+// be read or written, 2 for a usage error.
+int RunReportCommand(int argc, const char* const* argv);
+
+// Runs the decoder in use over a signal file at full speed into stats, with
+// the settings as they are. progress: a line on standard error as it goes.
+// False with "FILE:LINE: reason" in error for a file that cannot be read.
+bool CollectFromSignalFile(const std::string& path, ReceptionStats& stats, bool progress,
+                           MonoNs& end, std::string& error);
+
+// Reads an events file (one JSON object a line, as --events writes it) into
+// stats. False with "FILE:LINE: reason" for a line that is not an event.
+bool CollectFromEventsFile(const std::string& path, ReceptionStats& stats, MonoNs& end,
+                           std::string& error);
+
+}  // namespace tempul

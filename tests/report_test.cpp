@@ -1,0 +1,171 @@
+// tempul report: the page made from the real recording (its pictures parsed
+// as XML, its figures against the statistics), from an events file, and the
+// errors a user can make.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QXmlStreamReader>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/ReceptionChart.h"
+#include "app/ReportCommand.h"
+#include "decoder/ReceptionStats.h"
+#include "settings/Settings.h"
+#include "support/ProcessServices.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+namespace tempul {
+namespace {
+
+using test::RunTempul;
+
+const std::string kRecording = "pollin-dcf1-2012-01-10.signal";
+
+// What a page holds, read as XML: it must parse whole.
+struct Page {
+  std::string error;                           // empty: well-formed
+  std::vector<std::string> svg_ids;            // the pictures, in order
+  std::map<std::string, std::vector<std::string>> texts;  // <text> of each picture
+  std::map<std::string, int> rects;            // rects of each picture
+  int table_rows = 0;                          // rows of the minutes' table, the heading's included
+  std::vector<std::string> results;            // the third cell of each row
+};
+
+Page ReadPage(const std::string& html) {
+  Page page;
+  QXmlStreamReader xml(QString::fromStdString(html));
+  std::string svg;
+  int cell = 0;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isStartElement()) {
+      const QString name = xml.name().toString();
+      if (name == "svg") {
+        svg = xml.attributes().value("id").toString().toStdString();
+        page.svg_ids.push_back(svg);
+      } else if (name == "text" && !svg.empty()) {
+        page.texts[svg].push_back(xml.readElementText().toStdString());
+      } else if (name == "rect" && !svg.empty()) {
+        ++page.rects[svg];
+      } else if (name == "tr") {
+        ++page.table_rows;
+        cell = 0;
+      } else if (name == "td") {
+        if (++cell == 3) page.results.push_back(xml.readElementText().toStdString());
+      }
+    } else if (xml.isEndElement() && xml.name().toString() == "svg") {
+      svg.clear();
+    }
+  }
+  if (xml.hasError()) page.error = xml.errorString().toStdString() + " at line " + std::to_string(xml.lineNumber());
+  return page;
+}
+
+bool HasText(const std::vector<std::string>& texts, const std::string& part) {
+  for (const std::string& t : texts)
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
+
+TEST(ReportTest, ThePageOfTheRecordingHoldsItsFiguresAndFourPictures) {
+  test::TempDir dir;
+  const auto result = RunTempul({"report", test::TestDataPath(kRecording), "-o", "page.html"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");  // not a terminal: no progress line
+  const Page page = ReadPage(dir.Read("page.html"));
+  ASSERT_EQ(page.error, "");
+  EXPECT_EQ(page.svg_ids, (std::vector<std::string>{"lengths", "phase", "minutes", "figures"}));
+
+  // The same figures as the statistics of the same run in this process.
+  ReceptionStats stats;
+  stats.SetDecoderName("classic");
+  std::string error;
+  MonoNs end = 0;
+  {
+    test::ProcessServices process;
+    SetDefaultSettings();
+    ASSERT_TRUE(CollectFromSignalFile(test::TestDataPath(kRecording), stats, false, end, error)) << error;
+  }
+  const ReceptionSnapshot s = stats.Snapshot(end);
+  ChartContext c;
+  c.report = true;
+  for (const std::string& line : FigureLines(s, c))
+    EXPECT_TRUE(HasText(page.texts.at("figures"), line)) << line;
+  EXPECT_TRUE(HasText(page.texts.at("figures"), "Decoder: classic"));
+  EXPECT_TRUE(HasText(page.texts.at("lengths"), "BitLen 150 ms"));
+  EXPECT_TRUE(HasText(page.texts.at("lengths"), std::to_string(s.hour_pulses) + " Impulse"));
+
+  // One row for each minute of the recording, the heading's besides, and
+  // one cell of the strip for each.
+  int minutes = 0, taken = 0;
+  for (const StripCell& cell : s.strip) {
+    minutes += cell.result != MinuteResult::None;
+    taken += cell.result == MinuteResult::Taken;
+  }
+  EXPECT_GE(minutes, 30);
+  EXPECT_EQ(page.table_rows, minutes + 1);
+  EXPECT_EQ(std::count(page.results.begin(), page.results.end(), "dekodiert und übernommen"), taken);
+  EXPECT_EQ(taken, s.figures.sets);
+  EXPECT_GE(page.rects.at("minutes"), 60);
+}
+
+TEST(ReportTest, ToStandardOutputAndFromAnEventsFile) {
+  test::TempDir dir;
+  dir.Write("events.jsonl",
+            "{\"event\":\"minute\",\"t\":59.212,\"accepted\":true,\"minute\":35,\"hour\":14,\"day\":22,"
+            "\"month\":12,\"year\":26}\n"
+            "{\"event\":\"apply\",\"t\":61.112,\"plausible\":true,\"set\":\"2026-12-22T14:36:01.112+01:00\","
+            "\"result\":0,\"timeset\":1}\n"
+            "{\"event\":\"minute\",\"t\":119.212,\"accepted\":false,\"minute\":36,\"hour\":14,\"day\":22,"
+            "\"month\":12,\"year\":26}\n");
+  const auto result = RunTempul({"report", "events.jsonl"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Page page = ReadPage(result.out);
+  ASSERT_EQ(page.error, "");
+  EXPECT_TRUE(HasText(page.texts.at("figures"), "Gestellt: 1-mal, Minuten dekodiert: 2, davon gültig: 1"));
+  EXPECT_EQ(std::count(page.results.begin(), page.results.end(), "dekodiert und übernommen"), 1);
+  EXPECT_EQ(std::count(page.results.begin(), page.results.end(), "abgelehnt (Grund unbekannt)"), 1);
+}
+
+TEST(ReportTest, ErrorsNameTheFileTheLineAndTheReasonAndLeaveNoPage) {
+  test::TempDir dir;
+  dir.Write("bad.signal", "# tempul-signal 1\n0.000000 00\n0.5 zz\n");
+  dir.Write("bad.jsonl", "{\"event\":\"minute\",\"t\":1.0,\"accepted\":true}\nnot json\n");
+  dir.Write("old.html", "an older page");
+  const struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {{"report"}, 2, "tempul report: no file given"},
+      {{"report", "missing.signal"}, 1, "missing.signal"},
+      {{"report", "bad.signal", "-o", "old.html"}, 1, "bad.signal:3:"},
+      {{"report", "bad.jsonl", "-o", "old.html"}, 1, "bad.jsonl:2: not an event"},
+      {{"report", "bad.signal", "--decoder", "nosuch"}, 2, "unknown decoder 'nosuch'"},
+      {{"report", "bad.signal", "--frobnicate"}, 2, "unknown option '--frobnicate'"},
+      {{"report", test::TestDataPath(kRecording), "-o", "no/such/dir/page.html"}, 1,
+       "cannot write 'no/such/dir/page.html'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const auto result = RunTempul(c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_EQ(dir.Read("old.html"), "an older page");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "old.html.new"));
+}
+
+TEST(ReportTest, HelpTellsTheCommand) {
+  const auto result = RunTempul({"report", "--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("Usage: tempul report FILE [-o OUT] [--decoder NAME]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tempul
