@@ -464,9 +464,10 @@ std::string UsageText() {
          "\n"
          "Exit status:\n"
          "  0  a normal end\n"
-         "  1  a file or device named on the command line could not be used, an\n"
-         "     output could not be written, or TEMPUL.INI could not be saved\n"
-         "  2  a bad command line\n"
+         "  1  a file or device named on the command line or in the settings file\n"
+         "     could not be used, an output could not be written, or TEMPUL.INI could\n"
+         "     not be saved\n"
+         "  2  a bad command line, or a bad line in the settings file\n"
          "\n"
          "'tempul report' writes a page on the reception of a recorded signal or an\n"
          "events file; 'tempul report --help' tells more.\n";

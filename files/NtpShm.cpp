@@ -38,12 +38,11 @@ void Split(int64_t utc_ns, time_t& sec, unsigned& nsec) {
 
 // Every store reaches the segment in program order: the reader in the other
 // process sees valid cleared before count moves, and the fields before count
-// moves again.
+// moves again. A release store orders every store before it, so each store
+// is one.
 template <typename T, typename V>
 void Store(T& field, V value, const std::function<void()>& after_store) {
-  std::atomic_thread_fence(std::memory_order_release);
-  *const_cast<volatile T*>(&field) = static_cast<T>(value);
-  std::atomic_thread_fence(std::memory_order_release);
+  std::atomic_ref<T>(field).store(static_cast<T>(value), std::memory_order_release);
   if (after_store) after_store();
 }
 
@@ -62,8 +61,10 @@ void WriteShmSample(ShmTime& shm, const RefclockSample& sample,
   Split(sample.clock_utc_ns, clock_sec, clock_nsec);
   Split(sample.receive_utc_ns, receive_sec, receive_nsec);
 
+  // This writer is the only one: its own count needs no ordering.
+  const int count = std::atomic_ref<int>(shm.count).load(std::memory_order_relaxed);
   Store(shm.valid, 0, after_store);
-  Store(shm.count, shm.count + 1, after_store);
+  Store(shm.count, count + 1, after_store);
   Store(shm.mode, 1, after_store);
   Store(shm.clockTimeStampSec, clock_sec, after_store);
   Store(shm.clockTimeStampUSec, clock_nsec / 1000, after_store);
@@ -73,7 +74,7 @@ void WriteShmSample(ShmTime& shm, const RefclockSample& sample,
   Store(shm.precision, kShmPrecision, after_store);
   Store(shm.clockTimeStampNSec, clock_nsec, after_store);
   Store(shm.receiveTimeStampNSec, receive_nsec, after_store);
-  Store(shm.count, shm.count + 1, after_store);
+  Store(shm.count, count + 2, after_store);
   Store(shm.valid, 1, after_store);
 }
 

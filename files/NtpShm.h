@@ -18,10 +18,12 @@ namespace tempul {
 inline constexpr key_t kNtpShmKeyBase = 0x4e545030;  // "NTP0"
 inline constexpr int kMostNtpShmUnit = 65535;
 
-// The record as the readers lay it out (C layout of the native ABI).
+// The record as the readers lay it out (C layout of the native ABI; the
+// readers declare count and valid volatile, which changes no layout). The
+// writer stores each field atomically, in order.
 struct ShmTime {
   int mode;  // 1: the reader checks count before and after it reads
-  volatile int count;
+  int count;
   time_t clockTimeStampSec;
   int clockTimeStampUSec;
   time_t receiveTimeStampSec;
@@ -29,7 +31,7 @@ struct ShmTime {
   int leap;
   int precision;
   int nsamples;
-  volatile int valid;
+  int valid;
   unsigned clockTimeStampNSec;
   unsigned receiveTimeStampNSec;
   int dummy[8];
