@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -9,24 +11,31 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/EventsJson.h"
+#include "app/NotPermittedNotice.h"
+#include "app/TimeService.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "decoder/Decoders.h"
 #include "decoder/IOThread.h"
 #include "decoder/ReceptionObserver.h"
 #include "ports/Ports.h"
+#include "ports/DeviceDriver.h"
 #include "ports/StandardDevices.h"
 #include "settings/ConfigFile.h"
 #include "settings/Settings.h"
 #include "signal/RecordingDevice.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "system/ControlProgram.h"
 #include "files/LineWriter.h"
 #include "system/LinuxControlProgram.h"
+#include "system/PriorityFailure.h"
 #include "time/LocalTime.h"
 #include "signal/VirtualControlProgram.h"
 #include "window/WindowSystem.h"
@@ -35,8 +44,33 @@ namespace tempul {
 
 namespace {
 
+// Told by an output's writer thread that a write failed: readable from then
+// on, for the loop that closes the program.
+class OutputGone {
+ public:
+  OutputGone() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+  ~OutputGone() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OutputGone(const OutputGone&) = delete;
+  OutputGone& operator=(const OutputGone&) = delete;
+  int fd() const { return fd_; }
+  std::function<void()> Teller() const {
+    return [fd = fd_] {
+      const uint64_t one = 1;
+      [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+    };
+  }
+
+ private:
+  int fd_;
+};
+
 // Everything that may refuse to start is checked before anything happens.
 struct Preparation {
+  OutputGone output_gone;  // before the outputs, which tell it
+  // The devices of the command line, as given ("3F8=/dev/ttyUSB0").
+  std::vector<std::pair<std::string, std::shared_ptr<DeviceDriver>>> devices;
   // The replay until it is wired up as the receiver, and afterwards, for the
   // fault that may end its play early.
   std::unique_ptr<SignalFileReader> replay;
@@ -48,8 +82,10 @@ struct Preparation {
   std::unique_ptr<JsonEventWriter> events;
   SignalRecorder recorder;
   std::unique_ptr<ControlProgram> cp;
-  LinuxControlProgram* linux_cp = nullptr;
-  VirtualControlProgram* virtual_cp = nullptr;
+  // The services the program made for itself (not a test's): on the real
+  // time line the PC's register blocks are wired to their devices.
+  bool own_linux_services = false;
+  VirtualControlProgram* virtual_cp = nullptr;  // the virtual time line's services
   int64_t start_utc_ns = 0;  // the system clock at t = 0
 };
 
@@ -73,7 +109,10 @@ int Prepare(const Options& options, Preparation& p) {
     return ReportUsageError("--noise: " + error);
   if (options.replay_file) {
     p.replay = std::make_unique<SignalFileReader>();
-    if (!p.replay->Open(*options.replay_file, error)) return Fail(error);
+    if (!p.replay->Open(*options.replay_file, error)) {
+      if (!p.replay->Note().empty()) error += "\ntempul: " + p.replay->Note();
+      return Fail(error);
+    }
   }
 
   if (options.simulate || options.replay_file) {
@@ -86,12 +125,14 @@ int Prepare(const Options& options, Preparation& p) {
     p.cp = std::move(cp);
   } else {
     auto cp = std::make_unique<LinuxControlProgram>();
-    p.linux_cp = cp.get();
+    cp->SetNotPermittedNotifier(TellSetTimeNotPermitted);
+    p.own_linux_services = true;
     p.cp = std::move(cp);
     p.start_utc_ns = RealtimeNowUtcNs() - p.cp->Monotonic();
   }
 
-  const LineWriter::Config config = OutputConfig(p.virtual_cp != nullptr);
+  const LineWriter::Config config =
+      OutputConfig(p.virtual_cp != nullptr, p.output_gone.Teller());
   LineWriter::Config errors;
   errors.when_full = LineWriter::WhenFull::kDrop;
   errors.report = [](const std::string&) {};  // nowhere left to say it
@@ -113,8 +154,13 @@ int Prepare(const Options& options, Preparation& p) {
 // line; with services given by a test only the devices it names.
 void AttachReceiver(const Options& options, Preparation& p) {
   if (!p.virtual_cp) {
-    if (p.linux_cp) AttachStandardDevices();
-    for (const DeviceOption& device : options.devices) AttachDevice(device.address, device.device);
+    if (p.own_linux_services) AttachStandardDevices();
+    for (const DeviceOption& device : options.devices) {
+      char address[8];
+      std::snprintf(address, sizeof address, "%X", device.address);
+      p.devices.emplace_back(std::string(address) + "=" + device.device,
+                             AttachDevice(device.address, device.device));
+    }
     return;
   }
   std::unique_ptr<SignalSource> source;
@@ -136,16 +182,24 @@ void AttachReceiver(const Options& options, Preparation& p) {
                    std::make_shared<VirtualReceiver>(*p.virtual_cp, std::move(source), idle));
 }
 
-// SIGINT and SIGTERM, blocked in this thread and in every thread made after
-// it, and collected through a descriptor that the loop watches.
+// The signals that close the program: SIGINT, SIGTERM and SIGHUP (the
+// terminal that went away), blocked in this thread and in every thread made
+// after it and collected through a descriptor; with the outputs' faults, one
+// descriptor that the loop watches.
 class CloseSignals {
  public:
-  CloseSignals() {
+  explicit CloseSignals(int output_gone_fd) {
     sigemptyset(&set_);
-    sigaddset(&set_, SIGINT);
-    sigaddset(&set_, SIGTERM);
+    for (int sig : kSignals) sigaddset(&set_, sig);
     pthread_sigmask(SIG_BLOCK, &set_, &old_mask_);
     fd_ = signalfd(-1, &set_, SFD_NONBLOCK | SFD_CLOEXEC);
+    watch_ = epoll_create1(EPOLL_CLOEXEC);
+    for (int fd : {fd_, output_gone_fd}) {
+      epoll_event event{};
+      event.events = EPOLLIN;
+      event.data.fd = fd;
+      if (fd >= 0) epoll_ctl(watch_, EPOLL_CTL_ADD, fd, &event);
+    }
   }
   // Once the close has begun a further signal changes nothing (a service
   // manager or timeout may send two): the signals are ignored from here on,
@@ -154,26 +208,30 @@ class CloseSignals {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, nullptr);
-    sigaction(SIGTERM, &ignore, nullptr);
+    for (int sig : kSignals) sigaction(sig, &ignore, nullptr);
+    if (watch_ >= 0) ::close(watch_);
     if (fd_ >= 0) ::close(fd_);
     pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
   }
   CloseSignals(const CloseSignals&) = delete;
   CloseSignals& operator=(const CloseSignals&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return watch_; }
+  int signal_fd() const { return fd_; }
 
  private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
   sigset_t set_;
   sigset_t old_mask_;
   int fd_ = -1;
+  int watch_ = -1;
 };
 
 }  // namespace
 
-LineWriter::Config OutputConfig(bool virtual_time) {
+LineWriter::Config OutputConfig(bool virtual_time, std::function<void()> on_write_error) {
   LineWriter::Config config;
   config.when_full = virtual_time ? LineWriter::WhenFull::kWait : LineWriter::WhenFull::kDrop;
+  config.on_write_error = std::move(on_write_error);
   return config;
 }
 
@@ -181,9 +239,14 @@ int TakeCloseSignal(const ProgramContext& context) {
   signalfd_siginfo info{};
   ssize_t n;
   do {
-    n = ::read(context.close_signal_fd, &info, sizeof info);
+    n = ::read(context.signal_fd, &info, sizeof info);
   } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(sizeof info) ? static_cast<int>(info.ssi_signo) : 0;
+  if (n == static_cast<ssize_t>(sizeof info)) return static_cast<int>(info.ssi_signo);
+  uint64_t faults = 0;
+  if (context.output_gone_fd >= 0 &&
+      ::read(context.output_gone_fd, &faults, sizeof faults) == sizeof faults && faults > 0)
+    return kOutputGone;
+  return 0;
 }
 
 int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* services) {
@@ -191,15 +254,27 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   if (int status = Prepare(options, p)) return status;
   if (services) {
     p.cp.reset();
-    p.linux_cp = nullptr;
+    p.own_linux_services = false;
     p.virtual_cp = nullptr;
   }
   ControlProgram* cp = services ? services : p.cp.get();
   SetControlProgram(cp);
   // Before any thread exists, the window system's included.
-  CloseSignals close_signals;
-  ProgramContext context{options,      cp,         p.linux_cp, p.virtual_cp, close_signals.fd(),
-                         p.standard_output.get()};
+  CloseSignals close_signals(p.output_gone.fd());
+  TickerHook ticker;
+  if (p.virtual_cp) {
+    ticker = [cp = p.virtual_cp](MonoNs period, std::function<void()> tick) {
+      cp->SetTicker(period, std::move(tick));
+    };
+  }
+  ProgramContext context{options,
+                         cp,
+                         p.virtual_cp != nullptr,
+                         std::move(ticker),
+                         close_signals.fd(),
+                         p.standard_output.get(),
+                         close_signals.signal_fd(),
+                         p.output_gone.fd()};
 
   front_end.StartWindowSystem(context);
   SetDefaultSettings();
@@ -207,6 +282,7 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   AttachReceiver(options, p);
   if (p.recorder.IsOpen()) AttachRecorder(Settings.IOPort, p.recorder);
   AddDecoderObserver(p.events.get());
+  std::unique_ptr<TimeService> time_service = StartTimeService(options);
   UseDecoder(FindDecoder(options.decoder));
   ProgramReception().Clear();
   ProgramReception().SetDecoderName(options.decoder);
@@ -216,7 +292,10 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   WriteInitByte();
   const ThreadId tid = StartThread(IOThreadProc, nullptr, kIOThreadStackSize, 0, kCreateSuspended);
   if (tid == -1) ErrorBox("Error", "I/O-Thread.beginthread failed.");
-  if (CP().SetPriority(tid) != 0) ErrorBox("Error", "main.DosSetPriority failed.");
+  if (const int error = CP().SetPriority(tid); error != 0) {
+    WriteStandardError(PriorityFailureText(error, RunningProgramPath()));
+    ErrorBox("Error", "main.DosSetPriority failed.");
+  }
   DecoderState.IOThreadRun = 1;
   CP().ResumeThread(tid);
 
@@ -233,9 +312,10 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   if (p.events) p.events->Out().StopWaiting();
   p.recorder.StopWaiting();
   if (tid != -1) CP().JoinThread(tid);
+  time_service.reset();
   front_end.IOThreadEnded();
 
-  SaveSettings(front_end.Frame());
+  const bool saved = SaveSettings(front_end.Frame());
   WriteDeinitByte();
   front_end.DestroyMainWindow();
   front_end.EndWindowSystem();
@@ -245,11 +325,16 @@ int RunProgram(const Options& options, FrontEnd& front_end, ControlProgram* serv
   // What is left goes out now; a fault of an output was reported when it
   // happened and ends the program with status 1.
   const auto deadline = std::chrono::steady_clock::now() + kMostFinishing;
-  int status = 0;
+  int status = saved ? 0 : 1;
   if (p.events && !p.events->Out().Finish(deadline)) status = 1;
   if (!p.standard_output->Finish(deadline)) status = 1;
   if (p.recorder.IsOpen() && !p.recorder.Close(deadline)) status = 1;
   if (p.replay_reader && !p.replay_reader->Error().empty()) status = Fail(p.replay_reader->Error());
+  // A device the command line named that could not be used (its box told
+  // why) is a run that did not do what it was asked.
+  for (const auto& [text, device] : p.devices)
+    if (device && device->NeverOpened())
+      status = Fail("--device " + text + " could not be used during the whole run");
   DetachAllPortDevices();
   SetControlProgram(nullptr);
   SetStandardErrorWriter(nullptr);

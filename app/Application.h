@@ -14,38 +14,53 @@
 // and the window system go.
 #pragma once
 
+#include <functional>
+
 #include "app/Options.h"
 #include "files/LineWriter.h"
+#include "time/Nanoseconds.h"
 
 namespace tempul {
 
 class ControlProgram;
 class FrameGeometry;
-class LinuxControlProgram;
-class VirtualControlProgram;
+
+// Calls tick every period of the time line, on the thread that drives it.
+using TickerHook = std::function<void(MonoNs period, std::function<void()> tick)>;
 
 // What start-up has made, for the front end.
 struct ProgramContext {
   const Options& options;
-  // The services in use; exactly one of the two below is set.
-  ControlProgram* cp = nullptr;
-  LinuxControlProgram* linux_cp = nullptr;      // on the real time line
-  VirtualControlProgram* virtual_cp = nullptr;  // with --simulate or --replay
-  // Readable once SIGINT or SIGTERM has arrived (the signals are blocked in
-  // every thread and collected here); TakeCloseSignal reads it.
+  ControlProgram* cp = nullptr;  // the services in use
+  // With --simulate or --replay the program runs on a virtual time line.
+  bool virtual_time = false;
+  // On a virtual time line, its ticker: a refresh on it follows the virtual
+  // time whatever the speed. Empty on the real time line.
+  TickerHook set_ticker;
+  // Readable once the program is to close without a question: SIGINT,
+  // SIGTERM or SIGHUP has arrived (the signals are blocked in every thread
+  // and collected here), or an output is gone. TakeCloseSignal reads it.
   int close_signal_fd = -1;
   // Standard output through its writer thread: the display's lines share it
   // with an event stream on "-".
   LineWriter* standard_output = nullptr;
+  // What close_signal_fd watches: the signals, and the outputs' faults.
+  int signal_fd = -1;
+  int output_gone_fd = -1;
 };
 
 // The program's outputs: on the real time line the I/O thread must never
 // wait for one, so a line that finds the queue full is lost (and reported);
 // on a virtual time line the time line just waits for the reader.
-LineWriter::Config OutputConfig(bool virtual_time);
+// on_write_error: called when a write fails (the output is gone).
+LineWriter::Config OutputConfig(bool virtual_time, std::function<void()> on_write_error = {});
 
-// Reads the signal that made close_signal_fd readable: SIGINT, SIGTERM, or 0
-// when none is pending.
+// What TakeCloseSignal gives when an output is gone (a reader that went away,
+// a full disk): the program ends at once, as a filter does, with status 1.
+inline constexpr int kOutputGone = -1;
+
+// Reads what made close_signal_fd readable: SIGINT, SIGTERM, SIGHUP,
+// kOutputGone, or 0 when nothing is pending.
 int TakeCloseSignal(const ProgramContext& context);
 
 class FrontEnd {

@@ -20,6 +20,8 @@ DisplayPicture ReadDisplayPicture(bool draw_circle) {
   return picture;
 }
 
+DisplayLines ReadDisplayLines() { return ReadDisplayPicture(false).lines; }
+
 DisplayChange CompareDisplayPictures(const DisplayPicture& before, const DisplayPicture& now) {
   DisplayChange change;
   const bool colour = before.lines.time_set != now.lines.time_set;

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "decoder/Century.h"
-#include "decoder/DecoderState.h"
 
 namespace tempul {
 
@@ -31,18 +30,6 @@ std::string BottomLine(uint16_t bit_index) {
   char buf[100];
   std::snprintf(buf, sizeof buf, " Second Counter: %02d ", bit_index - 1);
   return buf;
-}
-
-DisplayLines ReadDisplayLines() {
-  DisplayLines lines;
-  const uint16_t n = DecoderState.BitIndex;
-  lines.time_set = DecoderState.TimeSet == 1;
-  if (lines.time_set)
-    lines.middle = MiddleLine(DecoderState.Hour, DecoderState.Minute, DecoderState.Day,
-                              DecoderState.Month, DecoderState.Year);
-  lines.bottom = BottomLine(n);
-  lines.top = TopLine(DecoderState.SyncState);
-  return lines;
 }
 
 }  // namespace tempul

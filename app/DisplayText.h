@@ -1,5 +1,5 @@
-// The three text lines of the main window, formatted from DecoderState.
-// An empty text is a line that is not drawn.
+// The three text lines of the main window, formatted from the fields of
+// DecoderState. An empty text is a line that is not drawn.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,5 @@ struct DisplayLines {
   bool time_set = false;  // TimeSet 1: black text, otherwise red
   bool operator==(const DisplayLines&) const = default;
 };
-
-// The lines from DecoderState; BitIndex is read once.
-DisplayLines ReadDisplayLines();
 
 }  // namespace tempul

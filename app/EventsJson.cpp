@@ -1,9 +1,11 @@
 #include "app/EventsJson.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "time/IsoTime.h"
@@ -13,6 +15,24 @@ namespace tempul {
 namespace {
 
 const char* Bool(bool b) { return b ? "true" : "false"; }
+
+// A JSON string, quotes included.
+std::string Quote(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", static_cast<unsigned>(c));
+      out += esc;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
 
 }  // namespace
 
@@ -32,10 +52,20 @@ std::string MinuteEventJson(const MinuteEvent& e) {
   char buf[192];
   std::snprintf(buf, sizeof buf,
                 "{\"event\":\"minute\",\"t\":%s,\"accepted\":%s,\"minute\":%u,\"hour\":%u,"
-                "\"day\":%u,\"month\":%u,\"year\":%u}",
+                "\"day\":%u,\"month\":%u,\"year\":%u",
                 FormatSeconds(e.t).c_str(), Bool(e.accepted), unsigned{e.minute},
                 unsigned{e.hour}, unsigned{e.day}, unsigned{e.month}, unsigned{e.year});
-  return buf;
+  std::string line = buf;
+  if (e.verdict != MinuteVerdict::Accepted)
+    line += std::string(",\"reason\":\"") + VerdictName(e.verdict) + "\"";
+  if (e.counted) {
+    std::snprintf(buf, sizeof buf,
+                  ",\"clean\":%d,\"missing\":%d,\"extra\":%d,\"unsure\":%d,\"phase_us\":%lld",
+                  e.clean_marks, e.missing_marks, e.extra_pulses, e.unsure_marks,
+                  static_cast<long long>(std::llround(e.phase_error_ms * 1000)));
+    line += buf;
+  }
+  return line + "}";
 }
 
 std::string ApplyEventJson(const ApplyEvent& e) {
@@ -43,7 +73,11 @@ std::string ApplyEventJson(const ApplyEvent& e) {
                      ",\"plausible\":" + Bool(e.plausible);
   if (e.set_utc_ns) line += ",\"set\":\"" + FormatIsoTime(*e.set_utc_ns) + "\"";
   if (e.result) line += ",\"result\":" + std::to_string(*e.result);
-  line += ",\"timeset\":" + std::to_string(e.timeset) + "}";
+  line += ",\"timeset\":" + std::to_string(e.timeset);
+  if (e.reason != NoSetReason::None)
+    line += std::string(",\"reason\":\"") + NoSetReasonName(e.reason) + "\"";
+  if (!e.notice.empty()) line += ",\"notice\":" + Quote(e.notice);
+  line += "}";
   return line;
 }
 
@@ -57,6 +91,23 @@ void JsonEventWriter::WriteLine(const std::string& line) {
 void JsonEventWriter::OnMinute(const MinuteEvent& e) { WriteLine(MinuteEventJson(e)); }
 void JsonEventWriter::OnApply(const ApplyEvent& e) { WriteLine(ApplyEventJson(e)); }
 
+namespace {
+
+// False when fd, opened on path, is a regular file whose last byte is not a
+// line end.
+bool EndsWholeLine(int fd, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return true;
+  const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (in < 0) return true;
+  char last = '\n';
+  if (::pread(in, &last, 1, st.st_size - 1) != 1) last = '\n';
+  ::close(in);
+  return last == '\n';
+}
+
+}  // namespace
+
 std::unique_ptr<JsonEventWriter> OpenJsonEventWriter(const std::string& path,
                                                      std::string& error,
                                                      const LineWriter::Config& config,
@@ -66,12 +117,18 @@ std::unique_ptr<JsonEventWriter> OpenJsonEventWriter(const std::string& path,
     return std::make_unique<JsonEventWriter>(
         std::make_unique<LineWriter>(STDOUT_FILENO, false, "standard output", config));
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  // A log: each run adds its lines to those of the runs before.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     error = "cannot open events file '" + path + "': " + std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<JsonEventWriter>(std::make_unique<LineWriter>(fd, true, path, config));
+  // The last line of a run that was killed while writing it is ended, so
+  // that it does not swallow the first line of this one.
+  const bool whole = EndsWholeLine(fd, path);
+  auto out = std::make_unique<LineWriter>(fd, true, path, config);
+  if (!whole) out->Write("\n");
+  return std::make_unique<JsonEventWriter>(std::move(out));
 }
 
 }  // namespace tempul

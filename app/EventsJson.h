@@ -47,7 +47,7 @@ std::string ApplyEventJson(const ApplyEvent& e);
 // Seconds with three decimals, truncated toward the past: 61112000000 -> "61.112".
 std::string FormatSeconds(MonoNs t);
 
-// A writer to PATH (created or truncated) with a LineWriter of that config,
+// A writer to PATH (created, or appended to) with a LineWriter of that config,
 // or for "-" to standard output: through standard_output when given, else
 // through a writer of its own on descriptor 1. Null with error set when the
 // file cannot be opened.

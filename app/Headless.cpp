@@ -8,12 +8,14 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/DisplayPicture.h"
 #include "app/DisplayText.h"
+#include "app/QuietLog.h"
+#include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
 #include "files/LineWriter.h"
-#include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 
@@ -37,7 +39,7 @@ class DisplayPrinter {
       writer_ = context.standard_output;
     } else {
       own_ = std::make_unique<LineWriter>(fd, false, "the display's output",
-                                          OutputConfig(context.virtual_cp != nullptr));
+                                          OutputConfig(context.virtual_time));
       writer_ = own_.get();
     }
   }
@@ -71,16 +73,27 @@ class DisplayPrinter {
 class HeadlessFrontEnd : public FrontEnd {
  public:
   explicit HeadlessFrontEnd(std::FILE* display) : printer_(display) {}
+  ~HeadlessFrontEnd() override { EndLog(); }
+
+  // With --log the boxes and the changes of state go to the quiet log
+  // instead of the display's lines.
+  void StartWindowSystem(ProgramContext& context) override {
+    if (!context.options.log) return;
+    log_ = std::make_unique<QuietLog>();
+    SetMessageBoxService(log_.get());
+    AddDecoderObserver(log_.get());
+  }
 
   // The refresh, four times a second: the display's lines, and the end once
   // the time is set when AutoExit is on. On a virtual time line it follows
   // the virtual time (on the I/O thread, which drives it), so that no change
   // passes unseen whatever the speed; otherwise the real time, in the loop.
   void CreateMainWindow(ProgramContext& context) override {
-    printer_.Start(context);
-    printer_.Refresh();
-    if (context.virtual_cp)
-      context.virtual_cp->SetTicker(kRefreshMs * kNsPerMs, [this] { Refresh(); });
+    if (!log_) {
+      printer_.Start(context);
+      printer_.Refresh();
+    }
+    if (context.set_ticker) context.set_ticker(kRefreshMs * kNsPerMs, [this] { Refresh(); });
   }
 
   // Ends on SIGINT or SIGTERM, when a replayed signal is done, or by AutoExit.
@@ -88,25 +101,42 @@ class HeadlessFrontEnd : public FrontEnd {
     pollfd signals{context.close_signal_fd, POLLIN, 0};
     while (!CP().IsShutDown()) {
       if (::poll(&signals, 1, kRefreshMs) > 0 && TakeCloseSignal(context) != 0) break;
-      if (!context.virtual_cp) Refresh();
+      if (!context.set_ticker) Refresh();
     }
     printer_.StopWaiting();
   }
 
-  void IOThreadEnded() override { printer_.Refresh(); }
+  void IOThreadEnded() override {
+    if (!log_) printer_.Refresh();
+  }
+  void EndWindowSystem() override { EndLog(); }
 
  private:
+  void EndLog() {
+    if (!log_) return;
+    RemoveDecoderObserver(log_.get());
+    SetMessageBoxService(nullptr);
+    log_.reset();
+  }
   void Refresh() {
-    printer_.Refresh();
+    if (log_)
+      log_->Tick(CP().Monotonic());
+    else
+      printer_.Refresh();
     if (Settings.AutoExit != 0 && DecoderState.TimeSet == 1) CP().Shutdown();
   }
 
   DisplayPrinter printer_;
+  std::unique_ptr<QuietLog> log_;
 };
 
 }  // namespace
 
 int RunHeadless(const Options& options, std::FILE* display) {
+  if (::fileno(display) == STDOUT_FILENO) {
+    const std::string error = FilesMeetingTheDisplay(options);
+    if (!error.empty()) return ReportUsageError(error);
+  }
   HeadlessFrontEnd front_end(display);
   return RunProgram(options, front_end);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "decoder/Decoders.h"
 #include "settings/ConfigFile.h"
 #include "files/FileIdentity.h"
+#include "ports/StandardDevices.h"
 #include "time/IsoTime.h"
 
 namespace tempul {
@@ -28,7 +30,9 @@ constexpr OptionSpec kOptions[] = {
     {"simulate", Arg::Optional}, {"noise", Arg::Required},  {"replay", Arg::Required},
     {"record", Arg::Required},   {"speed", Arg::Required},  {"device", Arg::Required},
     {"headless", Arg::None},     {"events", Arg::Required}, {"help", Arg::None},
-    {"version", Arg::None},      {"decoder", Arg::Required},
+    {"version", Arg::None},      {"decoder", Arg::Required}, {"force", Arg::None},
+    {"sock", Arg::Required},     {"shm", Arg::Required},    {"log", Arg::None},
+    {"config", Arg::Required},
 };
 
 std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
@@ -88,37 +92,95 @@ bool ParseDevice(std::string_view text, DeviceOption& device) {
   return true;
 }
 
+std::string Hex(uint32_t address) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%X", address);
+  return hex;
+}
+
+// The addresses [first, end) as a message names them.
+std::string Addresses(uint32_t first, uint32_t end) {
+  return end - first == 1 ? Hex(first) : Hex(first) + " to " + Hex(end - 1);
+}
+
+// Two devices of the command line that take some of the same addresses, the
+// later one hiding the earlier there: the error naming both, or "".
+std::string Overlap(const DeviceOption& a, const DeviceOption& b) {
+  const uint32_t a_end = a.address + uint32_t{DeviceBlockLength(a.address, a.device)};
+  const uint32_t b_end = b.address + uint32_t{DeviceBlockLength(b.address, b.device)};
+  const uint32_t first = std::max<uint32_t>(a.address, b.address);
+  const uint32_t end = std::min(a_end, b_end);
+  if (first >= end) return "";
+  const auto takes = [](const DeviceOption& d, uint32_t d_end) {
+    return Hex(d.address) + "=" + d.device + " takes " + Addresses(d.address, d_end);
+  };
+  return (end - first == 1 ? "port address " : "port addresses ") + Addresses(first, end) +
+         (end - first == 1 ? " is" : " are") + " given to --device twice (" + takes(a, a_end) +
+         ", " + takes(b, b_end) + ")";
+}
+
+// A unit of the NTP shared memory: 0 to 65535, decimal.
+bool ParseShmUnit(std::string_view text, std::optional<int>& unit) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || v < 0 ||
+      v > 65535)
+    return false;
+  unit = v;
+  return true;
+}
+
 // The files the program reads or writes by name, as the user wrote them.
 struct NamedFile {
   std::string what;  // how the message names it: "--record 'x'"
   FileIdentity id;
+  bool terminal = false;  // standard output on a terminal
+  bool own_output = false;  // written by a writer of its own: --record, --events FILE
 };
+
+// Standard output, whatever it was opened on; false when it is not open.
+bool StandardOutput(const std::string& what, NamedFile& out) {
+  struct stat st;
+  if (::fstat(STDOUT_FILENO, &st) != 0) return false;
+  out.what = what;
+  out.id.exists = true;
+  out.id.device = st.st_dev;
+  out.id.inode = st.st_ino;
+  out.id.mode = st.st_mode;
+  out.terminal = ::isatty(STDOUT_FILENO) == 1;
+  return true;
+}
+
+// Two names of one file that both may use: a device such as /dev/null, but
+// not a terminal, where the lines of the two would mix.
+bool MayShare(const NamedFile& a, const NamedFile& b) {
+  return a.id.exists && S_ISCHR(a.id.mode) && !a.terminal && !b.terminal;
+}
+
+// An output that is the same file as the other: the error naming the two,
+// or "".
+std::string Meeting(const NamedFile& a, const NamedFile& b) {
+  if (MayShare(a, b) || !SameFile(a.id, b.id)) return "";
+  return a.what + " and " + b.what + " are the same file";
+}
 
 std::vector<NamedFile> NamedFiles(const Options& o) {
   std::vector<NamedFile> files;
-  const auto add = [&files](const std::string& option, const std::string& name) {
-    files.push_back({option + " " + Quoted(name), IdentifyFile(name)});
+  const auto add = [&files](const std::string& option, const std::string& name, bool output) {
+    files.push_back({option + " " + Quoted(name), IdentifyFile(name), false, output});
   };
-  if (o.replay_file) add("--replay", *o.replay_file);
-  if (o.record_file) add("--record", *o.record_file);
+  if (o.replay_file) add("--replay", *o.replay_file, false);
+  if (o.record_file) add("--record", *o.record_file, true);
   if (o.events_path) {
     if (*o.events_path == "-") {
-      // Standard output, whatever it was opened on.
-      NamedFile out{"--events '-' (standard output)", {}};
-      struct stat st;
-      if (::fstat(STDOUT_FILENO, &st) == 0) {
-        out.id.exists = true;
-        out.id.device = st.st_dev;
-        out.id.inode = st.st_ino;
-        out.id.mode = st.st_mode;
-        files.push_back(out);
-      }
+      NamedFile out;
+      if (StandardOutput("--events '-' (standard output)", out)) files.push_back(out);
     } else {
-      add("--events", *o.events_path);
+      add("--events", *o.events_path, true);
     }
   }
   files.push_back({std::string("the settings file ") + kConfigFileName,
-                   IdentifyFile(kConfigFileName)});
+                   IdentifyFile(kConfigFileName), false, false});
   return files;
 }
 
@@ -129,13 +191,21 @@ std::string FilesThatMeet(const Options& o) {
   const std::vector<NamedFile> files = NamedFiles(o);
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (std::size_t j = i + 1; j < files.size(); ++j) {
-      const FileIdentity& a = files[i].id;
-      if (a.exists && S_ISCHR(a.mode)) continue;
-      if (SameFile(a, files[j].id))
-        return files[i].what + " and " + files[j].what + " are the same file";
+      const std::string error = Meeting(files[i], files[j]);
+      if (!error.empty()) return error;
     }
   }
   return "";
+}
+
+// A recording is not replaced unless --force says so.
+std::string RecordingInTheWay(const Options& o) {
+  if (!o.record_file || o.force) return "";
+  struct stat st;
+  if (::stat(o.record_file->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+    return "";
+  return "--record " + Quoted(*o.record_file) +
+         ": the file exists and is not empty (--force overwrites it)";
 }
 
 // Takes the value of one option into the record; returns an error or "".
@@ -181,11 +251,9 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
     if (!ParseDevice(*value, d))
       return BadValue(name, *value) + " (expected ADDR=DEVICE, ADDR in hexadecimal)";
     for (const DeviceOption& other : o.devices) {
-      if (other.address == d.address) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%X", d.address);
-        return "port address " + std::string(hex) + " is given to --device twice";
-      }
+      if (other.address == d.address)
+        return "port address " + Hex(d.address) + " is given to --device twice";
+      if (std::string overlap = Overlap(other, d); !overlap.empty()) return overlap;
     }
     o.devices.push_back(std::move(d));
   } else if (name == "headless") {
@@ -197,10 +265,19 @@ std::string Apply(Options& o, bool& speed_given, std::string_view name,
     if (!FindDecoder(*value))
       return BadValue(name, *value) + " (expected one of: " + DecoderNames() + ")";
     o.decoder = std::string(*value);
+  } else if (name == "sock" || name == "config") {
+    if (value->empty()) return BadValue(name, *value);
+    (name == "sock" ? o.sock_path : o.config_file) = std::string(*value);
+  } else if (name == "shm") {
+    if (!ParseShmUnit(*value, o.shm_unit)) return BadValue(name, *value) + " (expected 0 to 65535)";
+  } else if (name == "log") {
+    o.log = true;
   } else if (name == "help") {
     o.help = true;
   } else if (name == "version") {
     o.version = true;
+  } else if (name == "force") {
+    o.force = true;
   }
   return "";
 }
@@ -211,8 +288,13 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
   ParsedOptions r;
   Options& o = r.options;
   bool speed_given = false;
+  std::vector<std::string_view> given;  // the options seen so far
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "-h") {
+      o.help = true;
+      return r;
+    }
     if (arg == "--") {
       if (i + 1 < argc) r.error = "unexpected argument " + Quoted(argv[i + 1]);
       break;
@@ -251,6 +333,16 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     if (spec->arg == Arg::Optional && !value && i + 1 < argc && argv[i + 1][0] != '-')
       value = argv[++i];
 
+    // An option given twice would leave one of the two unused without a
+    // word; only --device is made to be repeated.
+    if (name != "device") {
+      if (std::find(given.begin(), given.end(), spec->name) != given.end()) {
+        r.error = "option " + Quoted("--" + std::string(name)) +
+                  " is given twice (only --device may be repeated)";
+        return r;
+      }
+      given.push_back(spec->name);
+    }
     r.error = Apply(o, speed_given, name, value);
     if (!r.ok()) return r;
     if (o.help || o.version) return r;
@@ -263,9 +355,58 @@ ParsedOptions ParseOptions(int argc, const char* const* argv) {
     r.error = "--speed needs --simulate or --replay";
   else if (o.noise && !o.simulate)
     r.error = "--noise needs --simulate";
+  else if (o.force && !o.record_file)
+    r.error = "--force needs --record";
   else
     r.error = FilesThatMeet(o);
+  if (r.ok()) r.error = RecordingInTheWay(o);
   return r;
+}
+
+std::string FilesMeetingTheDisplay(const Options& o) {
+  NamedFile display;
+  if (!StandardOutput("the display's lines (standard output)", display)) return "";
+  for (const NamedFile& file : NamedFiles(o)) {
+    if (!file.own_output) continue;
+    const std::string error = Meeting(file, display);
+    if (!error.empty()) return error;
+  }
+  return "";
+}
+
+bool LookUpOption(std::string_view name, OptionValue& kind) {
+  for (const OptionSpec& s : kOptions) {
+    if (s.name != name) continue;
+    kind = s.arg == Arg::None       ? OptionValue::None
+           : s.arg == Arg::Required ? OptionValue::Required
+                                    : OptionValue::Optional;
+    return true;
+  }
+  return false;
+}
+
+std::string CheckOptionValue(std::string_view name, std::optional<std::string_view> value) {
+  Options scratch;
+  bool speed_given = false;
+  return Apply(scratch, speed_given, name, value);
+}
+
+std::vector<std::string> GivenOptionNames(int argc, const char* const* argv) {
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() < 3 || arg.substr(0, 2) != "--") continue;
+    const size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(2, eq == std::string_view::npos ? eq : eq - 2);
+    OptionValue kind;
+    if (!LookUpOption(name, kind)) continue;
+    names.emplace_back(name);
+    if (eq != std::string_view::npos) continue;
+    if (kind == OptionValue::Required) ++i;  // its value follows
+    if (kind == OptionValue::Optional && i + 1 < argc && argv[i + 1][0] != '-') ++i;
+  }
+  return names;
 }
 
 std::string UsageText() {
@@ -277,9 +418,19 @@ std::string UsageText() {
          "  --simulate[=TIME]    a virtual receiver transmitting from TIME (ISO 8601,\n"
          "                       e.g. 2026-12-22T14:34:30+01:00; default: now); the\n"
          "                       system clock is virtual too\n"
-         "  --noise SPEC         disturb the simulated signal (with --simulate)\n"
+         "  --noise SPEC         disturb the simulated signal (with --simulate); SPEC is\n"
+         "                       a comma-separated list of KEY=VALUE:\n"
+         "                         missing=P  a second mark left out\n"
+         "                         extra=P    an extra short pulse in a second\n"
+         "                         jitter=MS  each edge moved by up to MS ms (0 to 400)\n"
+         "                         flip=P     a mark of the other length\n"
+         "                         loss=N@P   no signal for N seconds (1 to 86400)\n"
+         "                         seed=N     the random generator's seed (default 1)\n"
+         "                       P is a probability per second, 0 to 1; e.g.\n"
+         "                       missing=0.01,extra=0.05,seed=3\n"
          "  --replay FILE        a recorded signal as the receiver; virtual clock\n"
          "  --record FILE        write every change of the receiver's port byte to FILE\n"
+         "  --force              let --record overwrite a file that is not empty\n"
          "  --speed N|max        run the virtual time N times faster (0.001 to\n"
          "                       1000000), or as fast as possible (with --simulate\n"
          "                       or --replay)\n"
@@ -293,8 +444,29 @@ std::string UsageText() {
          "                       PATH, or to standard output for '-'\n"
          "  --decoder NAME       how the pulses become minutes: classic (the default;\n"
          "                       one pulse is one bit)\n"
-         "  --help               show this help and exit\n"
+         "  --sock PATH          samples for chronyd's \"refclock SOCK PATH\"\n"
+         "  --shm UNIT           samples in the NTP shared memory segment of UNIT\n"
+         "                       (chrony \"refclock SHM UNIT\", ntpd 127.127.28.UNIT)\n"
+         "  --log                headless: one line on standard error for each change\n"
+         "                       of state instead of the display's lines\n"
+         "  --config FILE        the settings file (default\n"
+         "                       $XDG_CONFIG_HOME/tempul/tempul.conf): lines\n"
+         "                       'option = value' with the long options' names\n"
+         "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
+         "Each option but --device may be given once.\n"
+         "\n"
+         "The settings are read from TEMPUL.INI in the working directory at the start\n"
+         "and written back there at the end.\n"
+         "\n"
+         "SIGINT, SIGTERM and SIGHUP end the program as a confirmed close does: the\n"
+         "settings are saved and the receiver's switch-off byte is written.\n"
+         "\n"
+         "Exit status:\n"
+         "  0  a normal end\n"
+         "  1  a file or device named on the command line could not be used, an\n"
+         "     output could not be written, or TEMPUL.INI could not be saved\n"
+         "  2  a bad command line\n"
          "\n"
          "'tempul report' writes a page on the reception of a recorded signal or an\n"
          "events file; 'tempul report --help' tells more.\n";

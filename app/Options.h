@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tempul {
@@ -24,6 +25,7 @@ struct Options {
   std::optional<std::string> noise;             // --noise SPEC, as written
   std::optional<std::string> replay_file;       // --replay FILE
   std::optional<std::string> record_file;       // --record FILE
+  bool force = false;                           // --force: --record may overwrite
   // --speed N / --speed max: the virtual time runs speed times faster, or as
   // fast as it can with speed_max. 1 when not given.
   double speed = 1.0;
@@ -32,6 +34,10 @@ struct Options {
   bool headless = false;
   std::optional<std::string> events_path;  // --events PATH; "-" for standard output
   std::string decoder = "classic";          // --decoder NAME
+  std::optional<std::string> sock_path;     // --sock PATH: chrony's SOCK reference clock
+  std::optional<int> shm_unit;              // --shm UNIT: the NTP shared memory unit
+  bool log = false;                         // --log: one line per change of state
+  std::optional<std::string> config_file;   // --config FILE: the settings file
   bool help = false;
   bool version = false;
   bool operator==(const Options&) const = default;
@@ -44,9 +50,29 @@ struct ParsedOptions {
   bool ok() const { return error.empty(); }
 };
 
-// Reads argv[1] to argv[argc - 1]. --help and --version end the reading: what
-// follows them is not looked at.
+// Reads argv[1] to argv[argc - 1]. -h, --help and --version end the reading:
+// what follows them is not looked at. An option given twice is refused, but
+// --device, which may be repeated.
 ParsedOptions ParseOptions(int argc, const char* const* argv);
+
+// With the display's lines on standard output: --record or --events naming
+// the file standard output is (/dev/stdout, or the file it was sent to)
+// would mix their lines with the display's. The error naming both, or "".
+// "--events -" shares standard output with them a line at a time; a device
+// that is no terminal (/dev/null) may be shared.
+std::string FilesMeetingTheDisplay(const Options& options);
+
+// Whether a long option exists and what it takes: for the settings file,
+// whose keys are the long options' names.
+enum class OptionValue { None, Required, Optional };
+bool LookUpOption(std::string_view name, OptionValue& kind);
+
+// The error of one option's value taken alone (bad number, unknown decoder,
+// ...), or "". Combinations are checked by ParseOptions.
+std::string CheckOptionValue(std::string_view name, std::optional<std::string_view> value);
+
+// The long options' names in argv[1..argc-1], in order, each as often as given.
+std::vector<std::string> GivenOptionNames(int argc, const char* const* argv);
 
 // The text --help prints.
 std::string UsageText();

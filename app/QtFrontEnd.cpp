@@ -1,15 +1,21 @@
 #include "app/QtFrontEnd.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
 #if QT_CONFIG(sessionmanager)
 #include <QSessionManager>
 #endif
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -17,8 +23,8 @@
 #include "app/QtMainWindow.h"
 #include "app/QtTray.h"
 #include "settings/Settings.h"
-#include "system/LinuxControlProgram.h"
 #include "window/QtMessageBoxes.h"
+#include "window/QtTranslations.h"
 
 namespace tempul {
 
@@ -32,6 +38,8 @@ class QtFrontEnd : public FrontEnd {
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setApplicationName(QStringLiteral("tempul"));
     QApplication::setDesktopFileName(QStringLiteral("tempul"));
+    // Qt's own texts ("Ja"/"Nein", the font dialog) as German as the rest.
+    InstallQtGermanTexts(*app_);
     // The program ends through its close handling, not when its last
     // window goes (a window started hidden is no window on the screen).
     QApplication::setQuitOnLastWindowClosed(false);
@@ -48,24 +56,19 @@ class QtFrontEnd : public FrontEnd {
     QObject::connect(app_.get(), &QGuiApplication::commitDataRequest,
                      [this](QSessionManager&) { CloseWithoutQuestion(); });
 #endif
-    // The I/O thread finds out that the clock may not be set; the box is
-    // the user-interface thread's.
-    if (context.linux_cp) {
-      context.linux_cp->SetNotPermittedNotifier([] {
-        ShowOnUserInterfaceThread(kSetTimeNotPermittedTitle, kSetTimeNotPermittedText,
-                                  kErrorBoxStyle);
-      });
-    }
   }
 
   void CreateMainWindow(ProgramContext&) override {
     window_ = std::make_unique<QtMainWindow>();
     boxes_.SetOwner(window_.get());
     QObject::connect(window_.get(), &QtMainWindow::MessageLoopEnded, [] { QApplication::exit(0); });
-    window_->PlaceMainWindow();
+    // A window started hidden is brought back from the tray; without one it
+    // starts minimised, so that it stays in the task list.
+    const bool tray = QSystemTrayIcon::isSystemTrayAvailable();
+    window_->PlaceMainWindow(tray ? QtMainWindow::HiddenStart::kHidden
+                                  : QtMainWindow::HiddenStart::kMinimised);
     window_->SetTitle(kMainWindowTitle);
-    if (Settings.HideWin != 0 && QSystemTrayIcon::isSystemTrayAvailable())
-      tray_ = std::make_unique<QtTrayIcon>(*window_);
+    if (Settings.HideWin != 0 && tray) tray_ = std::make_unique<QtTrayIcon>(*window_);
   }
 
   void RunMessageLoop(ProgramContext&) override {
@@ -110,6 +113,31 @@ class QtFrontEnd : public FrontEnd {
   std::unique_ptr<QtTrayIcon> tray_;
 };
 
+// A Wayland compositor that does not listen would end the program in Qt's
+// start-up, as would one that Qt has no platform plugin for (it then tries
+// X11): both are tried first.
+bool WaylandAnswers() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (!display || !*display) return false;
+  const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+  if (plugins.entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty()) return false;
+  std::string path = display;
+  if (path[0] != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    path = std::string(runtime) + "/" + path;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 bool DisplayAvailable() {
@@ -127,7 +155,7 @@ bool DisplayAvailable() {
     xcb_disconnect(connection);
     if (ok) return true;
   }
-  return set("WAYLAND_DISPLAY") && !set("DISPLAY");
+  return !set("DISPLAY") && WaylandAnswers();
 }
 
 int RunWindowed(const Options& options, char* argv0) {

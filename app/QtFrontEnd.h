@@ -6,9 +6,10 @@
 
 namespace tempul {
 
-// True when a window can be opened: the X server DISPLAY names answers, a
-// Wayland display is named (and no X display), or Qt is told which platform
-// other than X11 to use.
+// True when a window can be opened: the X server DISPLAY names answers, the
+// Wayland compositor WAYLAND_DISPLAY names answers (and no X display is
+// named) and Qt has its platform plugin, or Qt is told which platform other
+// than X11 to use.
 bool DisplayAvailable();
 
 // Runs the program with its window from start-up to its end; returns the

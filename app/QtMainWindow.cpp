@@ -12,13 +12,16 @@
 
 #include "dialogs/QtRunDialog.h"
 #include "app/QtReceptionWindow.h"
+#include "files/LineWriter.h"
 #include "app/QtDisplay.h"
 #include "app/QtHelpViewer.h"
 #include "window/QtMnemonicText.h"
 #include "resources/MainMenu.h"
 #include "settings/Settings.h"
 #include "window/QtDesktop.h"
+#include "window/QtFontDialog.h"
 #include "window/QtFonts.h"
+#include "window/QtMenuStyle.h"
 
 // The resources (icon, help text) live in the static library tempul_qt,
 // where nothing would otherwise pull them in.
@@ -77,12 +80,15 @@ QtMainWindow::QtMainWindow(QWidget* parent) : QMainWindow(parent) {
 QtMainWindow::~QtMainWindow() = default;
 
 void QtMainWindow::BuildMenuBar() {
+  menu_style_ = new QtMenuStyle;
+  menu_style_->setParent(this);
   QMenu* submenu = nullptr;
   for (const MenuEntry& e : kMainMenu) {
     QAction* action = nullptr;
     if (e.level == 0) {
       if (e.kind == MenuKind::Submenu) {
         submenu = menuBar()->addMenu(MnemonicText(e.text));
+        submenu->setStyle(menu_style_);
         action = submenu->menuAction();
         connect(submenu, &QMenu::hovered, this,
                 [this](QAction* a) { ShowMenuHint(*this, a->data().toInt()); });
@@ -113,9 +119,15 @@ void QtMainWindow::BuildMenuBar() {
   }
 }
 
-void QtMainWindow::PlaceMainWindow() {
-  wanted_frame_ = FrameRectFromLowerLeft(
-      {Settings.WinPosX, Settings.WinPosY, Settings.WinSizX, Settings.WinSizY}, Desktop());
+void QtMainWindow::PlaceMainWindow(HiddenStart hidden) {
+  // Where no screen would show it, on the nearest one; the settings keep
+  // what they hold until the save takes the real place.
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->geometry());
+  wanted_frame_ = OntoNearestScreen(
+      FrameRectFromLowerLeft(
+          {Settings.WinPosX, Settings.WinPosY, Settings.WinSizX, Settings.WinSizY}, Desktop()),
+      screens);
   // The window manager's frame is not known before the window is shown: the
   // client is sized once it is (see CorrectForFrame).
   frame_pending_ = true;
@@ -124,6 +136,9 @@ void QtMainWindow::PlaceMainWindow() {
   if (Settings.HideWin == 0) {
     show();
     activateWindow();
+  } else if (hidden == HiddenStart::kMinimised) {
+    WriteStandardError(kMinimisedNotice);
+    showMinimized();
   }
 }
 
@@ -180,10 +195,12 @@ void QtMainWindow::TakeFont(const QString& name_size) {
 }
 
 void QtMainWindow::ChooseFont() {
-  bool ok = false;
-  const QFont font =
-      QFontDialog::getFont(&ok, client_->font(), this, QStringLiteral("Schriftart"));
-  if (ok) TakeFont(QString::fromStdString(FontNameSize(font, kFntNameSizeMax)));
+  QFontDialog dialog(client_->font(), this);
+  dialog.setWindowTitle(QStringLiteral("Schriftart"));
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  OfferOnlyFaceAndSize(dialog);
+  if (dialog.exec() == QDialog::Accepted)
+    TakeFont(QString::fromStdString(FontNameSize(dialog.selectedFont(), kFntNameSizeMax)));
 }
 
 void QtMainWindow::SetTitle(const std::string& title) {

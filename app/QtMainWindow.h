@@ -17,6 +17,7 @@ class QAction;
 namespace tempul {
 
 class QtDisplayWidget;
+class QtMenuStyle;
 
 class QtMainWindow : public QMainWindow, public MainWindowSurface, public FrameGeometry {
   Q_OBJECT
@@ -31,9 +32,19 @@ class QtMainWindow : public QMainWindow, public MainWindowSurface, public FrameG
   explicit QtMainWindow(QWidget* parent = nullptr);
   ~QtMainWindow() override;
 
+  // How a window started hidden stays reachable: from the tray icon, or,
+  // on a desktop without a tray, as a minimised window in the task list.
+  enum class HiddenStart { kHidden, kMinimised };
+  // Told once on standard error when the window starts minimised.
+  static constexpr const char* kMinimisedNotice =
+      "tempul: HideWin=1 (\"Verdeckt starten\"), but the desktop has no system tray to "
+      "bring the window back from: it starts minimised instead\n";
+
   // Position and size from WinPosX..WinSizY (the frame's lower-left corner,
-  // y up from the desktop's bottom, the frame's size); shown unless HideWin.
-  void PlaceMainWindow();
+  // y up from the desktop's bottom, the frame's size), moved onto the
+  // nearest screen when it lies on none; shown unless HideWin, then hidden
+  // or minimised.
+  void PlaceMainWindow(HiddenStart hidden = HiddenStart::kHidden);
   // Brought up from the tray: shown, raised, activated.
   void ShowFromTray();
 
@@ -73,6 +84,7 @@ class QtMainWindow : public QMainWindow, public MainWindowSurface, public FrameG
   void CorrectForFrame();
 
   QtDisplayWidget* client_ = nullptr;
+  QtMenuStyle* menu_style_ = nullptr;  // the submenus' toggles
   QMap<int, QAction*> actions_;
   QTimer refresh_timer_{this};
   bool closing_ = false;  // inside the close handling

@@ -5,13 +5,27 @@
 #include "app/MainWindow.h"
 #include "app/QtMainWindow.h"
 #include "resources/MainMenu.h"
+#include "window/QtMnemonicText.h"
 
 namespace tempul {
 
 void FillTrayMenu(QMenu& menu, QtMainWindow& window) {
-  QObject::connect(menu.addAction(QStringLiteral("&Anzeigen")), &QAction::triggered, &window,
+  QObject::connect(menu.addAction(MnemonicText(kTrayShowText)), &QAction::triggered, &window,
                    &QtMainWindow::ShowFromTray);
-  QObject::connect(menu.addAction(QStringLiteral("&Ende")), &QAction::triggered, &window,
+  menu.addSeparator();
+  int submenu = 0;
+  for (const MenuEntry& e : kMainMenu) {
+    if (e.level == 0) submenu = e.id;
+    if (e.level != 1 || submenu != IDM_INFO) continue;
+    if (e.kind == MenuKind::Separator) {
+      menu.addSeparator();
+      continue;
+    }
+    QObject::connect(menu.addAction(MnemonicText(e.text)), &QAction::triggered, &window,
+                     [&window, id = e.id] { OnCommand(window, id); });
+  }
+  menu.addSeparator();
+  QObject::connect(menu.addAction(MnemonicText(kTrayExitText)), &QAction::triggered, &window,
                    [&window] { OnCommand(window, IDM_EXIT); });
 }
 

@@ -1,6 +1,7 @@
 // The tray icon of a window started hidden: "~Anzeigen" brings the window up,
-// "~Ende" closes the program as the menu's "~Ende" does; a click on the icon
-// shows the window too.
+// the items of "~Info" open what they open from the menu bar, "~Beenden"
+// closes the program as the menu's "~Ende" does; a click on the icon shows
+// the window too.
 #pragma once
 
 #include <QMenu>
@@ -10,7 +11,7 @@ namespace tempul {
 
 class QtMainWindow;
 
-// The two items of the tray icon's menu.
+// The items of the tray icon's menu.
 void FillTrayMenu(QMenu& menu, QtMainWindow& window);
 
 class QtTrayIcon {

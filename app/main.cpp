@@ -5,6 +5,7 @@
 
 #include "app/Headless.h"
 #include "app/Options.h"
+#include "app/SettingsFile.h"
 #include "app/QtFrontEnd.h"
 #include "app/ReportCommand.h"
 #include "files/StandardDescriptors.h"
@@ -16,11 +17,17 @@
 int main(int argc, char** argv) {
   tempul::OpenStandardDescriptors();
   // A reader of the event stream or the display lines that goes away must
-  // not end the program: the writes just fail.
+  // not kill the program: the write fails, and the program closes in order
+  // (settings saved, switch-off byte written) with status 1.
   std::signal(SIGPIPE, SIG_IGN);
   if (argc >= 2 && std::string_view(argv[1]) == "report")
     return tempul::RunReportCommand(argc - 1, argv + 1);
-  const tempul::ParsedOptions parsed = tempul::ParseOptions(argc, argv);
+  const tempul::StartOptions start = tempul::ReadStartOptions(argc, argv);
+  const tempul::ParsedOptions& parsed = start.parsed;
+  if (start.status == 1) {
+    std::fprintf(stderr, "tempul: %s\n", parsed.error.c_str());
+    return 1;
+  }
   if (!parsed.ok()) return tempul::ReportUsageError(parsed.error);
   const tempul::Options& options = parsed.options;
   if (options.help) {

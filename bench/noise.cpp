@@ -5,17 +5,19 @@
 // own jitter (plus the millisecond of the receiver's polling).
 //
 // Per kind of noise and setting it prints the virtual time covered, the sets
-// per hour, the wrong sets and the worst error among them, the worst error
-// of the right ones, and the time from a start at a random instant to the
-// first set (median, 90th percentile, largest; starts without a set within
-// 12 hours are counted apart).
+// per hour, the wrong sets (the first set of a run, which nothing can check
+// against a time already known, apart from the later ones) and the worst
+// error among them, the worst error of the right ones, and the time from a
+// start at a random instant to the first set (median, 90th percentile,
+// largest; starts without a set within 12 hours are counted apart).
 //
-//   bench_noise [--years Y] [--seeds N] [--starts S] [--jobs J]
+//   bench_noise [--years Y] [--seeds N] [--starts S] [--jobs J] [--decoder NAME]
 //
 // Y years of signal per seed and setting (default 2), N seeds (default 3),
 // S starts per seed for the time to the first set (default 100), J runs at
-// once in child processes (default 6). Exits with 1 when a wrong set passed
-// the check.
+// once in child processes (default 6), the decoder (default classic). Exits
+// with 1 when a wrong set passed the check, or a later set was wrong
+// without it.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@
 #include "BenchSupport.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
+#include "decoder/Decoders.h"
 #include "settings/Settings.h"
 #include "signal/SimulatedSignal.h"
 #include "time/IsoTime.h"
@@ -53,7 +56,10 @@ constexpr Kind kKinds[] = {
     {"missing marks 2 %", "missing=0.02"},
     {"extra pulses 2 %", "extra=0.02"},
     {"jitter 20 ms", "jitter=20"},
+    {"missing marks 5 %", "missing=0.05"},
+    {"extra pulses 5 %", "extra=0.05"},
     {"mild mix", "missing=0.01,extra=0.01,jitter=10,flip=0.005"},
+    {"hard mix", "flip=0.1,missing=0.05,extra=0.1,jitter=20"},
 };
 
 constexpr MonoNs kFirstSetCap = 12 * 3'600 * kNsPerSecond;
@@ -62,7 +68,8 @@ constexpr MonoNs kFirstSetCap = 12 * 3'600 * kNsPerSecond;
 struct Result {
   double hours = 0;
   long sets = 0;
-  long wrong = 0;
+  long wrong_first = 0;  // the first set of a run wrong
+  long wrong_later = 0;  // a set after the first wrong
   double worst_wrong_s = 0;  // largest error of a wrong set
   double worst_right_ms = 0;  // largest error of a right set
   int starts = 0;
@@ -76,7 +83,7 @@ struct Judge : DecoderEvents {
   int64_t start_utc = 0;
   MonoNs allowed = 0;
   bool stop_at_first_set = false;
-  long sets = 0, wrong = 0;
+  long sets = 0, wrong_first = 0, wrong_later = 0;
   MonoNs worst_wrong = 0, worst_right = 0;
   MonoNs first_set_at = -1;
 
@@ -86,7 +93,7 @@ struct Judge : DecoderEvents {
     ++sets;
     const MonoNs error = std::llabs(*e.set_utc_ns - (start_utc + e.t));
     if (error > allowed) {
-      ++wrong;
+      ++(sets == 1 ? wrong_first : wrong_later);
       worst_wrong = std::max(worst_wrong, error);
     } else {
       worst_right = std::max(worst_right, error);
@@ -153,7 +160,8 @@ Result RunJob(const Job& job, double years, int starts) {
   const Judge long_run = RunSignal(noise, job.double_check, random_start(), length, false);
   r.hours = static_cast<double>(length) / 3.6e12;
   r.sets = long_run.sets;
-  r.wrong = long_run.wrong;
+  r.wrong_first = long_run.wrong_first;
+  r.wrong_later = long_run.wrong_later;
   r.worst_wrong_s = static_cast<double>(long_run.worst_wrong) / 1e9;
   r.worst_right_ms = static_cast<double>(long_run.worst_right) / 1e6;
 
@@ -165,7 +173,8 @@ Result RunJob(const Job& job, double years, int starts) {
       ++r.starts_without_set;
     else
       r.first_set_s[r.first_sets++] = static_cast<double>(first.first_set_at) / 1e9;
-    r.wrong += first.wrong;
+    r.wrong_first += first.wrong_first;
+    r.wrong_later += first.wrong_later;
     r.worst_wrong_s = std::max(r.worst_wrong_s, static_cast<double>(first.worst_wrong) / 1e9);
   }
   return r;
@@ -234,12 +243,20 @@ double Quantile(std::vector<double> v, double q) {
 int main(int argc, char** argv) {
   double years = 2;
   int seeds = 3, starts = 100, jobs = 6;
+  std::string decoder = "classic";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--years") == 0) years = std::atof(argv[i + 1]);
     else if (std::strcmp(argv[i], "--seeds") == 0) seeds = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--starts") == 0) starts = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--jobs") == 0) jobs = std::max(1, std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--decoder") == 0) decoder = argv[i + 1];
   }
+  if (!FindDecoder(decoder)) {
+    std::fprintf(stderr, "bench_noise: no decoder '%s' (there are: %s)\n", decoder.c_str(),
+                 DecoderNames().c_str());
+    return 2;
+  }
+  UseDecoder(FindDecoder(decoder));  // the runs inherit it
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   tzset();
 
@@ -249,13 +266,14 @@ int main(int argc, char** argv) {
       for (int s = 1; s <= seeds; ++s) all.push_back({k, check, static_cast<uint64_t>(s)});
   const std::vector<Result> results = RunAll(all, years, starts, jobs);
 
-  std::printf("%-18s %-5s %8s %9s %6s %12s %10s %26s\n", "noise", "check", "years", "sets/h",
-              "wrong", "worst wrong", "worst ok", "first set: median/p90/max");
-  bool any_wrong_checked = false;
+  std::printf("decoder %s\n", decoder.c_str());
+  std::printf("%-18s %-5s %8s %9s %12s %12s %10s %26s\n", "noise", "check", "years", "sets/h",
+              "wrong 1st/later", "worst wrong", "worst ok", "first set: median/p90/max");
+  bool any_wrong = false;
   for (int k = 0; k < static_cast<int>(std::size(kKinds)); ++k) {
     for (int check : {1, 0}) {
       double hours = 0, worst_wrong = 0, worst_right = 0;
-      long sets = 0, wrong = 0;
+      long sets = 0, wrong_first = 0, wrong_later = 0;
       int without = 0, total_starts = 0;
       std::vector<double> first;
       for (std::size_t j = 0; j < all.size(); ++j) {
@@ -263,23 +281,26 @@ int main(int argc, char** argv) {
         const Result& r = results[j];
         hours += r.hours;
         sets += r.sets;
-        wrong += r.wrong;
+        wrong_first += r.wrong_first;
+        wrong_later += r.wrong_later;
         worst_wrong = std::max(worst_wrong, r.worst_wrong_s);
         worst_right = std::max(worst_right, r.worst_right_ms);
         without += r.starts_without_set;
         total_starts += r.starts;
         first.insert(first.end(), r.first_set_s, r.first_set_s + r.first_sets);
       }
-      if (check != 0 && wrong != 0) any_wrong_checked = true;
+      if (wrong_later != 0 || (check != 0 && wrong_first != 0)) any_wrong = true;
       char worst[32] = "-";
-      if (wrong != 0) std::snprintf(worst, sizeof worst, "%.3f s", worst_wrong);
+      if (wrong_first + wrong_later != 0) std::snprintf(worst, sizeof worst, "%.3f s", worst_wrong);
       char first_text[64];
       std::snprintf(first_text, sizeof first_text, "%.0f/%.0f/%.0f s (%d of %d none)",
                     Quantile(first, 0.5), Quantile(first, 0.9), Quantile(first, 1.0), without,
                     total_starts);
-      std::printf("%-18s %-5d %8.2f %9.2f %6ld %12s %7.1f ms %26s\n", kKinds[k].name, check,
-                  hours / 8766, sets / hours, wrong, worst, worst_right, first_text);
+      char wrong_text[32];
+      std::snprintf(wrong_text, sizeof wrong_text, "%ld/%ld", wrong_first, wrong_later);
+      std::printf("%-18s %-5d %8.2f %9.2f %12s %12s %7.1f ms %26s\n", kKinds[k].name, check,
+                  hours / 8766, sets / hours, wrong_text, worst, worst_right, first_text);
     }
   }
-  return any_wrong_checked ? 1 : 0;
+  return any_wrong ? 1 : 0;
 }

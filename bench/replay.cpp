@@ -20,6 +20,7 @@
 #include "ports/Ports.h"
 #include "settings/Settings.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "signal/VirtualReceiver.h"
 #include "time/IsoTime.h"

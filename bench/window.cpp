@@ -2,10 +2,12 @@
 //   bench_window [runs [seconds]]
 // Start-up: from the moment the program is started (fork and exec) to the
 // first paint of the main window's client, on the simulated receiver; the
-// median, fastest and slowest of `runs` starts (default 10). Memory: the real
-// program on the simulated receiver at real speed with the bit circle on,
-// its resident memory after `seconds` (default 60). Runs on $DISPLAY, or on a
-// virtual X server of its own when none is set.
+// median, fastest and slowest of `runs` starts (default 10). Memory and
+// drawing: the real program on the simulated receiver at real speed with the
+// bit circle on, its resident memory after `seconds` (default 60), and the
+// processor time it and the X server took meanwhile (the X server's only
+// when it is this benchmark's own). Runs on $DISPLAY, or on a virtual X
+// server of its own when none is set.
 #include <QApplication>
 #include <QEvent>
 
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +134,23 @@ long StatusKb(pid_t pid, const char* field) {
   return -1;
 }
 
+// User and system time of a process so far, in seconds; -1 when unknown.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stoul(field);
+    if (i == 15) stime = std::stoul(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,13 +194,23 @@ int main(int argc, char** argv) {
     execl(TEMPUL_BINARY, TEMPUL_BINARY, "--simulate", static_cast<char*>(nullptr));
     _exit(127);
   }
+  // The first seconds are the start, measured above.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double program_cpu_before = CpuSeconds(program);
+  const double x_cpu_before = xvfb > 0 ? CpuSeconds(xvfb) : -1;
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double program_cpu = CpuSeconds(program) - program_cpu_before;
+  const double x_cpu = xvfb > 0 ? CpuSeconds(xvfb) - x_cpu_before : -1;
   const long rss = StatusKb(program, "VmRSS:");
   const long peak = StatusKb(program, "VmHWM:");
   kill(program, SIGTERM);
   const int status = WaitFor(program);
   std::printf("resident memory after %d s on the simulator: %.1f MiB (peak %.1f MiB); exit status %d\n",
               seconds, rss / 1024.0, peak / 1024.0, status);
+  std::printf("processor time in those %d s: the program %.2f s (%.2f %%)", seconds, program_cpu,
+              100.0 * program_cpu / seconds);
+  if (x_cpu >= 0) std::printf(", the X server %.2f s (%.2f %%)", x_cpu, 100.0 * x_cpu / seconds);
+  std::printf("\n");
 
   std::filesystem::current_path(std::filesystem::temp_directory_path());
   std::filesystem::remove_all(dir);

@@ -1,13 +1,20 @@
 #include "decoder/ApplyTelegram.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "decoder/Century.h"
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
+#include "files/LineWriter.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
 #include "time/CivilDate.h"
+#include "time/LocalTime.h"
 
 namespace tempul {
 
@@ -48,7 +55,146 @@ bool FillSetTimeRecord(DateTime& rec, const DecodedMinute& time, int second) {
   return true;
 }
 
-void ApplyTelegram(const ApplyRequest& request, ApplyState& /*state*/) {
+namespace {
+
+// The guard: once TEMPUL has set the clock in this run it knows the time, the
+// instant of that set carried forward. A telegram that disagrees with it by
+// more than a leap second (plus the edges' tolerance) sets the clock only
+// when the next telegrams confirm it: the next one while the known time rests
+// on a single telegram (the first set with the plausibility check off, until
+// another agrees with it), else the next two in a row. A misread minute is at
+// least a minute off, so it never sets the clock: after a right set, three
+// minutes in a row would have to be misread the same way. A wrong first set
+// is put right by the next two sound minutes; a real change of the time
+// received is taken one or two minutes later.
+//
+// Before the first set nothing is known, and a telegram sets the clock as
+// the plausibility check lets it; but one that disagrees with a telegram
+// applied in the last quarter of an hour waits for the next to confirm it
+// (two minutes misread the same way after a sound one would otherwise pass).
+//
+// The known time is carried on BootTime, which keeps counting while the
+// machine is suspended (the monotonic clock stops then): after a resume the
+// known time is still the true one within what the machine's clock gains or
+// loses, so the guard goes on guarding. That rate, up to 1000 ppm of the
+// time since the instant carried (a logger or a cheap oscillator), widens
+// the allowance, but never beyond 20 s: a misread minute stays caught.
+constexpr MonoNs kLeapSecondAllowance = kNsPerSecond;
+constexpr MonoNs kEdgeTolerance = 100 * kNsPerMs;
+constexpr int64_t kMostRatePpm = 1000;
+constexpr MonoNs kMostAllowance = 20 * kNsPerSecond;
+constexpr MonoNs kRecentSpan = 15 * 60 * kNsPerSecond;
+constexpr std::size_t kMostRecent = 16;
+
+// Whether `now` names the instant that `reference`, carried forward, gives.
+bool Agrees(const TimeAnchor& reference, const TimeAnchor& now) {
+  const MonoNs elapsed = now.boot - reference.boot;
+  const MonoNs drift = (elapsed < 0 ? -elapsed : elapsed) / 1'000'000 * kMostRatePpm;
+  const MonoNs allowance =
+      std::min(kMostAllowance, kLeapSecondAllowance + kEdgeTolerance + drift);
+  const int64_t off = now.utc_ns - (reference.utc_ns + elapsed);
+  return off >= -allowance && off <= allowance;
+}
+
+// Before the first set: whether a telegram applied lately disagrees with now.
+bool RecentlyContradicted(ApplyState& state, const TimeAnchor& now) {
+  std::erase_if(state.recent,
+                [&](const TimeAnchor& a) { return now.boot - a.boot > kRecentSpan; });
+  bool contradicted = false;
+  for (const TimeAnchor& a : state.recent) contradicted = contradicted || !Agrees(a, now);
+  return contradicted;
+}
+
+void Remember(ApplyState& state, const TimeAnchor& now) {
+  if (state.known) return;
+  if (state.recent.size() >= kMostRecent) state.recent.erase(state.recent.begin());
+  state.recent.push_back(now);
+}
+
+enum class Guarded {
+  Agrees,     // with the known time (or nothing speaks against it)
+  Confirmed,  // disagrees, but confirmed by as many telegrams as needed
+  Held,       // waits for its confirmation
+};
+
+// What the guard says to a set to `now`; moves the candidate on.
+Guarded Guard(ApplyState& state, const TimeAnchor& now) {
+  const bool disagrees =
+      state.known ? !Agrees(*state.known, now) : RecentlyContradicted(state, now);
+  if (!disagrees) {
+    state.candidate.reset();
+    return Guarded::Agrees;
+  }
+  const int needed = state.known && state.known_by_more ? 2 : 1;
+  if (state.candidate && Agrees(*state.candidate, now)) {
+    state.candidate = now;
+    if (++state.confirmations >= needed) {
+      state.candidate.reset();
+      return Guarded::Confirmed;
+    }
+    return Guarded::Held;
+  }
+  state.candidate = now;  // a new disagreement: it waits for its confirmations
+  state.confirmations = 0;
+  return Guarded::Held;
+}
+
+// After a set to `now`: what the known time rests on.
+void Know(ApplyState& state, const TimeAnchor& now, bool confirmed) {
+  const bool agreed = state.known && Agrees(*state.known, now);
+  state.known_by_more = confirmed || agreed || Settings.DoubleCheck != 0;
+  state.known = now;
+  state.recent.clear();
+}
+
+// BootTime at the monotonic instant t, which has passed.
+MonoNs BootTimeAt(MonoNs t) {
+  const MonoNs boot = CP().BootTime();
+  return boot - (CP().Monotonic() - t);
+}
+
+NoSetReason ReasonOfResult(int result) {
+  if (result == 0) return NoSetReason::None;
+  if (result == kInvalidDateTime) return NoSetReason::InvalidRecord;
+  if (result == EPERM) return NoSetReason::NotPermitted;
+  return NoSetReason::Refused;
+}
+
+bool Repeats(NoSetReason reason) {
+  return reason == NoSetReason::InvalidRecord || reason == NoSetReason::Refused ||
+         reason == NoSetReason::NotPermitted;
+}
+
+// What is wrong and what to do, for a reason that repeats.
+std::string Notice(NoSetReason reason, const ApplyRequest& request, int result) {
+  const DecodedMinute& t = request.time;
+  char text[320];
+  switch (reason) {
+    case NoSetReason::InvalidRecord:
+      std::snprintf(text, sizeof text,
+                    "the clock is not set: the time received, %02u:%02u %u.%u.%d, with "
+                    "DeltaTime=%d hours names no valid date and time (TEMPUL.INI's DeltaTime "
+                    "may move the hour by a day at most, -24 to 24)",
+                    unsigned{t.hour}, unsigned{t.minute}, unsigned{t.day}, unsigned{t.month},
+                    FullYear(t.year), static_cast<int>(Settings.DeltaTime));
+      break;
+    case NoSetReason::NotPermitted:
+      std::snprintf(text, sizeof text,
+                    "the clock is not set: no permission to set it (%s); the program needs "
+                    "CAP_SYS_TIME (see \"Setting the clock without root\" in the README)",
+                    std::strerror(result));
+      break;
+    default:
+      std::snprintf(text, sizeof text, "the clock is not set: the system refused to set it (%s)",
+                    std::strerror(result));
+      break;
+  }
+  return text;
+}
+
+}  // namespace
+
+void ApplyTelegram(const ApplyRequest& request, ApplyState& state) {
   ApplyEvent event;
   event.plausible = request.plausible;
   if (Settings.SetSysTime == 0) {
@@ -57,17 +203,39 @@ void ApplyTelegram(const ApplyRequest& request, ApplyState& /*state*/) {
     DateTime rec;
     CP().GetDateTime(rec);
     const bool filled = FillSetTimeRecord(rec, request.time, request.second);
+    // The instant the telegram names, where the record names one.
+    std::optional<TimeAnchor> now;
+    if (int64_t utc_ns = 0; filled && ZonedDateTimeToUtc(rec, utc_ns))
+      now = TimeAnchor{utc_ns, BootTimeAt(request.second_began)};
     int result = 1;  // no set attempted counts as a failure
-    if (event.plausible) {
-      // The instant the set used, when it was attempted.
-      constexpr int64_t kNotAttempted = std::numeric_limits<int64_t>::min();
-      int64_t set_utc_ns = kNotAttempted;
-      result = filled ? CP().SetDateTime(rec, request.second_began, &set_utc_ns)
-                      : kInvalidDateTime;
-      event.result = result;
-      if (set_utc_ns != kNotAttempted) event.set_utc_ns = set_utc_ns;
+    if (!event.plausible) {
+      event.reason = NoSetReason::NotPlausible;
+      state.candidate.reset();  // a row of confirmations ends here
+    } else {
+      const Guarded guard = now ? Guard(state, *now) : Guarded::Agrees;
+      if (guard == Guarded::Held) {
+        event.reason = NoSetReason::Guard;
+      } else {
+        // The instant the set used, when it was attempted.
+        constexpr int64_t kNotAttempted = std::numeric_limits<int64_t>::min();
+        int64_t set_utc_ns = kNotAttempted;
+        result = filled ? CP().SetDateTime(rec, request.second_began, &set_utc_ns)
+                        : kInvalidDateTime;
+        event.result = result;
+        if (set_utc_ns != kNotAttempted) event.set_utc_ns = set_utc_ns;
+        event.reason = ReasonOfResult(result);
+        if (result == 0 && now) Know(state, *now, guard == Guarded::Confirmed);
+      }
     }
+    if (now) Remember(state, *now);
     DecoderState.TimeSet = result == 0 ? 1 : 0;
+    if (result == 0) {
+      state.told = NoSetReason::None;
+    } else if (Repeats(event.reason) && event.reason != state.told) {
+      state.told = event.reason;
+      event.notice = Notice(event.reason, request, result);
+      WriteStandardError("tempul: " + event.notice + "\n");
+    }
   }
   if (AnyDecoderObserver()) {
     event.t = CP().Monotonic();

@@ -30,18 +30,7 @@ Telegram SharedTelegram::Get() const {
 }
 
 void ResetDecoderState() {
-  DecoderState.SyncState = 0;
-  DecoderState.BitIndex = 0;
-  for (auto& bit : DecoderState.Bits) bit = 0;
-  DecoderState.Minute = 0;
-  DecoderState.Hour = 0;
-  DecoderState.Day = 0;
-  DecoderState.Month = 0;
-  DecoderState.Year = 0;
-  DecoderState.CurrentTelegram = Telegram{};
-  DecoderState.PreviousTelegram = Telegram{};
-  DecoderState.TimeSet = 0;
-  DecoderState.IOThreadRun = 0;
+  DecoderState = DecoderStateRecord{};
 }
 
 uint16_t DecodeBcd(uint16_t first, uint16_t count) {

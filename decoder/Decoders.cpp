@@ -1,6 +1,7 @@
 #include "decoder/Decoders.h"
 
 #include "decoder/ClassicDecoder.h"
+#include "decoder/TolerantDecoder.h"
 
 namespace tempul {
 
@@ -13,6 +14,7 @@ struct NamedDecoder {
 
 constexpr NamedDecoder kDecoders[] = {
     {"classic", MakeClassicDecoder},
+    {"tolerant", MakeTolerantDecoder},
 };
 
 DecoderFactory in_use = MakeClassicDecoder;

@@ -69,7 +69,11 @@ QWidget* CreateWidget(const ControlTemplate& c, QWidget* parent) {
       return button;
     }
     case ControlKind::GroupBox:
-      return new QGroupBox(text, parent);
+      // A title of blanks makes room for a check box that a template lays
+      // over the frame's top edge as its title; Qt would set the frame below
+      // a title row and leave the check box outside it. Without a title the
+      // frame starts at the top of its rectangle, around the check box.
+      return new QGroupBox(text.trimmed().isEmpty() ? QString() : text, parent);
     case ControlKind::Text: {
       auto* label = new QLabel(text, parent);
       label->setTextFormat(Qt::PlainText);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace tempul {
@@ -24,6 +25,17 @@ std::string LastComponent(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::vector<char> buffer(4096);
+  while (!::getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return path;
+    buffer.resize(buffer.size() * 2);
+  }
+  const std::string cwd = buffer.data();
+  return (cwd == "/" ? "" : cwd) + "/" + (path.rfind("./", 0) == 0 ? path.substr(2) : path);
+}
+
 std::string FollowLinks(const std::string& path) {
   std::string now = path;
   for (int i = 0; i < kMostLinks; ++i) {
@@ -40,9 +52,17 @@ std::string FollowLinks(const std::string& path) {
 
 FileIdentity IdentifyFile(const std::string& path) {
   FileIdentity id;
-  const std::string file = FollowLinks(path);
   struct stat st;
-  if (::stat(file.c_str(), &st) == 0) {
+  // The system follows every link itself, also those of /proc that name no
+  // path (/dev/stdout on a pipe: "pipe:[1234]"); the links are followed by
+  // hand only to a file that is not there yet.
+  std::string file = path;
+  bool found = ::stat(path.c_str(), &st) == 0;
+  if (!found) {
+    file = FollowLinks(path);
+    found = ::stat(file.c_str(), &st) == 0;
+  }
+  if (found) {
     id.exists = true;
     id.device = st.st_dev;
     id.inode = st.st_ino;

@@ -14,6 +14,9 @@ namespace tempul {
 std::string DirectoryOf(const std::string& path);
 std::string LastComponent(const std::string& path);
 
+// The path from the root: a relative one joined to the current directory.
+std::string AbsolutePath(const std::string& path);
+
 // The path a name reaches once every symbolic link on its last component is
 // followed (a relative link counts from the directory of the link). A link
 // that points nowhere gives the path of the file it would create. A chain of

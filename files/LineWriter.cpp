@@ -260,6 +260,7 @@ void LineWriter::Run() {
       stopped_ = true;  // a file that failed once is written no more
       DropQueued();
       Lose(lock, message);
+      if (config_.on_write_error) config_.on_write_error();
       break;
     }
     changed_.notify_all();  // for Flush

@@ -42,6 +42,10 @@ class LineWriter {
     // as "out.signal: cannot write: No space left on device". Null: "tempul:
     // <message>" goes to standard error.
     std::function<void(const std::string&)> report;
+    // Called once, on the writer's thread, after the report of a write that
+    // failed (a reader gone, a full disk): the output is gone for good. Not
+    // for lines lost to a full queue or to the deadline.
+    std::function<void()> on_write_error;
   };
 
   // Writes to fd, which it closes at the end when owned. name stands for the

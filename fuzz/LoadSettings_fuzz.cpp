@@ -3,14 +3,19 @@
 // a final Ctrl-Z dropped) and none is longer than 129 characters; the font
 // text stays within 78 characters; every box is one the reader shows; and
 // what the reader stored is written and read back unchanged and silently.
+#include <fcntl.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "files/LineWriter.h"
 #include "window/WindowSystem.h"
 #include "settings/ConfigFileLines.h"
+#include "settings/LoadSettings.h"
+#include "settings/SaveSettings.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -23,13 +28,18 @@ class CountingBoxes : public tempul::MessageBoxService {
     if (title == "Configuration parameter too long") {
       if (text.size() <= tempul::kFntNameSizeMax) std::abort();
     } else if (title == "Configuration load error") {
-      if (text.rfind("Configuration parameter invalid:\n\n", 0) != 0) std::abort();
+      // A line it cannot use, or after 20 of them the count of the rest, once.
+      const bool line = text.rfind("Configuration parameter invalid:\n\n", 0) == 0;
+      const bool rest =
+          !line && text.find(" could not be used.") != std::string::npos && count_boxes++ == 0;
+      if (!line && !rest) std::abort();
     } else {
       std::abort();
     }
     return tempul::MBID_OK;
   }
   std::size_t count = 0;
+  std::size_t count_boxes = 0;
 };
 
 void CheckPieces(std::string_view bytes, std::size_t boxes) {
@@ -60,9 +70,14 @@ void CheckPieces(std::string_view bytes, std::size_t boxes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static CountingBoxes boxes;
   tempul::SetMessageBoxService(&boxes);
+  // The reader's lines for standard error go nowhere: only the boxes count.
+  static tempul::LineWriter nowhere(::open("/dev/null", O_WRONLY | O_CLOEXEC), true, "/dev/null",
+                                    {tempul::LineWriter::WhenFull::kDrop, false, 1 << 16, nullptr});
+  tempul::SetStandardErrorWriter(&nowhere);
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
   boxes.count = 0;
+  boxes.count_boxes = 0;
   tempul::SetDefaultSettings();
   tempul::LoadSettingsFromBytes(bytes);
   if (tempul::Settings.FntNameSize.size() > tempul::kFntNameSizeMax) std::abort();

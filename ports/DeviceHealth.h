@@ -3,7 +3,8 @@
 // the user is told once, in a box that names the device, the reason and what
 // to do; meanwhile it reads as the empty bus and is tried again at most once
 // a second, so that it works again as soon as it is back. A box is shown
-// again only after the device has worked in between.
+// again only after the device has worked in between. Here are the box and
+// the open state; DeviceDriver applies them to every driver alike.
 #pragma once
 
 #include <cstdint>
@@ -39,10 +40,14 @@ class DeviceHealth {
   static constexpr MonoNs kRetryInterval = kNsPerSecond;
 
   bool IsOpen() const { return open_; }
+  // Tried and never opened in all that time: a device that could not be
+  // used at all.
+  bool NeverOpened() const { return tried_ && !ever_opened_; }
   // Whether an attempt to open is due at now (always before the first).
   bool OpenDue(MonoNs now) const { return !open_ && (!tried_ || now >= next_try_); }
   void Opened() {
     open_ = true;
+    ever_opened_ = true;
     told_ = false;
   }
   // A failed attempt or a loss at now: the text of the box to show, or an
@@ -64,6 +69,7 @@ class DeviceHealth {
   bool open_ = false;
   bool tried_ = false;
   bool told_ = false;
+  bool ever_opened_ = false;
   MonoNs next_try_ = 0;
 };
 

@@ -6,40 +6,31 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "ports/DeviceHealth.h"
-#include "ports/Ports.h"
+#include "ports/DeviceDriver.h"
 
 namespace tempul {
 
 inline constexpr uint16_t kGamePort = 0x201;
 
-class GamePortDevice : public PortDevice {
+class GamePortDevice : public DeviceDriver {
  public:
   // fallback: takes the port's reads and writes, at the port's address,
   // while no joystick device is open; may be null. quiet_when_missing: a
   // device that does not exist is no error (the standard game port).
   GamePortDevice(std::string path, uint16_t address, std::shared_ptr<PortDevice> fallback,
                  bool quiet_when_missing);
-  ~GamePortDevice() override;
 
   uint8_t Read(uint16_t offset) override;
   void Write(uint16_t offset, uint8_t value) override;
 
  private:
-  bool EnsureOpen(std::string* box);  // with mutex_ held
-  void Fail(DeviceFault fault, int error, std::string* box);
+  DeviceProblem Open(int& fd) override;
 
-  const std::string path_;
-  const uint16_t address_;
   const std::shared_ptr<PortDevice> fallback_;
   const bool quiet_when_missing_;
-  std::mutex mutex_;
-  DeviceHealth health_;
-  int fd_ = -1;
-  uint8_t pressed_ = 0;  // buttons 0 to 3 as bits 0 to 3
+  uint8_t pressed_ = 0;  // buttons 0 to 3 as bits 0 to 3, kept under the device's lock
 };
 
 }  // namespace tempul

@@ -4,16 +4,13 @@
 // the edge.
 #pragma once
 
-#include <mutex>
 #include <string>
 
-#include "ports/DeviceHealth.h"
-#include "ports/Ports.h"
-#include "ports/WaitedHandle.h"
+#include "ports/DeviceDriver.h"
 
 namespace tempul {
 
-class GpioDevice : public PortDevice {
+class GpioDevice : public DeviceDriver {
  public:
   // chip: as gpiod_chip_open_lookup takes it (gpiochip0, a path, a label);
   // name: how messages call the device (gpio:gpiochip0:17).
@@ -24,16 +21,10 @@ class GpioDevice : public PortDevice {
   EdgeWait WaitEdge(uint16_t offset, MonoNs deadline, MonoNs* when) override;
 
  private:
-  bool EnsureOpen(std::string* box);  // with mutex_ held
-  void Fail(DeviceFault fault, int error, std::string* box);
+  DeviceProblem Open(int& handle) override;
 
   const std::string chip_;
   const unsigned line_;
-  const std::string name_;
-  const uint16_t address_;
-  std::mutex mutex_;
-  DeviceHealth health_;
-  WaitedHandle handle_{&DeviceKernel::GpioClose};
 };
 
 }  // namespace tempul

@@ -4,33 +4,23 @@
 // when first used and kept. It cannot wait for its lines: it is polled.
 #pragma once
 
-#include <mutex>
 #include <string>
 
-#include "ports/DeviceHealth.h"
-#include "ports/Ports.h"
+#include "ports/DeviceDriver.h"
 
 namespace tempul {
 
 inline constexpr uint16_t kParallelBlockLength = 3;
 
-class ParallelDevice : public PortDevice {
+class ParallelDevice : public DeviceDriver {
  public:
   ParallelDevice(std::string path, uint16_t base);
-  ~ParallelDevice() override;
 
   uint8_t Read(uint16_t offset) override;
   void Write(uint16_t offset, uint8_t value) override;
 
  private:
-  bool EnsureOpen(std::string* box);  // with mutex_ held
-  void Fail(DeviceFault fault, int error, std::string* box);
-
-  const std::string path_;
-  const uint16_t base_;
-  std::mutex mutex_;
-  DeviceHealth health_;
-  int fd_ = -1;
+  DeviceProblem Open(int& fd) override;
 };
 
 }  // namespace tempul

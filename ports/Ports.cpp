@@ -11,7 +11,7 @@
 
 namespace tempul {
 
-bool PortDevice::Wait(uint16_t /*offset*/, unsigned ms) { return CP().Sleep(ms); }
+bool PortDevice::PauseBetweenPolls(uint16_t /*offset*/, unsigned ms) { return CP().Sleep(ms); }
 
 EdgeWait PortDevice::WaitEdge(uint16_t /*offset*/, MonoNs /*deadline*/, MonoNs* /*when*/) {
   return EdgeWait::Polls;
@@ -103,7 +103,7 @@ MonoNs WaitLevel(bool wanted) {
       case EdgeWait::Deadline:
         break;
       case EdgeWait::Polls:
-        if (!(device ? device->Wait(offset, 1) : CP().Sleep(1))) return CP().Monotonic();
+        if (!(device ? device->PauseBetweenPolls(offset, 1) : CP().Sleep(1))) return CP().Monotonic();
         break;
     }
     if (CP().IsShutDown()) return CP().Monotonic();

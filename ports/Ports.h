@@ -13,7 +13,7 @@ namespace tempul {
 
 // What a device's wait for a change saw.
 enum class EdgeWait {
-  Polls,     // the device cannot wait: the caller polls it (Wait)
+  Polls,     // the device cannot wait: the caller polls it (PauseBetweenPolls)
   Edge,      // the byte may have changed, at the reported instant
   Deadline,  // nothing changed before the deadline
   Woken,     // WakePortWaits was called (a change of settings, shut-down)
@@ -27,9 +27,10 @@ class PortDevice {
   // The byte at offset within the device's block.
   virtual uint8_t Read(uint16_t offset) = 0;
   virtual void Write(uint16_t offset, uint8_t value) = 0;
-  // Waits about ms, or less when what Read(offset) returns changes. Returns
-  // false when the services have been shut down. Default: CP().Sleep(ms).
-  virtual bool Wait(uint16_t offset, unsigned ms);
+  // The pause between two polls of a device that cannot wait for an edge:
+  // about ms, or less when what Read(offset) returns changes. Returns false
+  // when the services have been shut down. Default: CP().Sleep(ms).
+  virtual bool PauseBetweenPolls(uint16_t offset, unsigned ms);
   // Blocks until the byte at offset may have changed, the deadline passes
   // or the waits are woken. On Edge, *when is the change's own instant (the
   // kernel's timestamp, or the moment the device's wait returned). A device

@@ -6,12 +6,9 @@
 // on the status lines is woken by their changes.
 #pragma once
 
-#include <mutex>
 #include <string>
 
-#include "ports/DeviceHealth.h"
-#include "ports/Ports.h"
-#include "ports/WaitedHandle.h"
+#include "ports/DeviceDriver.h"
 
 namespace tempul {
 
@@ -19,7 +16,7 @@ inline constexpr uint16_t kSerialBlockLength = 8;
 inline constexpr uint16_t kModemControlRegister = 4;
 inline constexpr uint16_t kModemStatusRegister = 6;
 
-class SerialDevice : public PortDevice {
+class SerialDevice : public DeviceDriver {
  public:
   // path: the tty; base: the block's first address, named in messages.
   SerialDevice(std::string path, uint16_t base);
@@ -29,24 +26,15 @@ class SerialDevice : public PortDevice {
   EdgeWait WaitEdge(uint16_t offset, MonoNs deadline, MonoNs* when) override;
 
  private:
-  // With mutex_ held. Opens the port when it is due; true when open. A box
-  // to show goes to *box.
-  bool EnsureOpen(std::string* box);
-  // The port failed with error: closed (or, while a wait uses it, closed by
-  // that wait), told once, tried again later.
-  void Fail(DeviceFault fault, int error, std::string* box);
+  DeviceProblem Open(int& fd) override;
+  bool CannotWait(int error) const override;
   // Drives DTR and RTS as the modem-control byte says.
-  int ApplyModemControl();
+  int ApplyModemControl(int fd);
 
-  const std::string path_;
-  const uint16_t base_;
-  std::mutex mutex_;
-  DeviceHealth health_;
-  WaitedHandle fd_{&DeviceKernel::Close};
-  bool can_wait_ = true;     // false once the port refused TIOCMIWAIT
+  // Kept under the device's lock.
   uint8_t modem_control_ = 0;
   bool modem_control_written_ = false;
-  int last_status_ = 0;      // the status lines at the last status read
+  int last_status_ = 0;  // the status lines at the last status read
 };
 
 }  // namespace tempul

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "ports/GamePortDevice.h"
 #include "ports/GpioDevice.h"
@@ -14,7 +15,7 @@ namespace tempul {
 
 namespace {
 
-constexpr const char* kGpioPrefix = "gpio:";
+constexpr std::string_view kGpioPrefix = "gpio:";
 
 struct GpioName {
   std::string chip;
@@ -23,7 +24,7 @@ struct GpioName {
 
 // "gpio:CHIP:LINE", LINE a decimal number.
 bool ParseGpio(const std::string& text, GpioName& out) {
-  const std::string rest = text.substr(std::string(kGpioPrefix).size());
+  const std::string rest = text.substr(kGpioPrefix.size());
   const size_t colon = rest.rfind(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size()) return false;
   unsigned long line = 0;
@@ -37,14 +38,66 @@ bool ParseGpio(const std::string& text, GpioName& out) {
   return true;
 }
 
-bool IsGpio(const std::string& text) { return text.rfind(kGpioPrefix, 0) == 0; }
+std::shared_ptr<PortDevice> MakeGpio(const std::string& text, uint16_t address,
+                                     std::string& error) {
+  GpioName name;
+  if (!ParseGpio(text, name)) {
+    error = "'" + text + "' is no GPIO line (expected gpio:CHIP:LINE, e.g. gpio:gpiochip0:17)";
+    return nullptr;
+  }
+  return std::make_shared<GpioDevice>(name.chip, name.line, text, address);
+}
 
-bool Named(const std::string& path, const char* prefix) { return path.rfind(prefix, 0) == 0; }
+std::shared_ptr<PortDevice> MakeParallel(const std::string& text, uint16_t address,
+                                         std::string& /*error*/) {
+  return std::make_shared<ParallelDevice>(text, address);
+}
+
+std::shared_ptr<PortDevice> MakeJoystick(const std::string& text, uint16_t address,
+                                         std::string& /*error*/) {
+  return std::make_shared<GamePortDevice>(text, address, nullptr, false);
+}
+
+std::shared_ptr<PortDevice> MakeSerial(const std::string& text, uint16_t address,
+                                       std::string& /*error*/) {
+  return std::make_shared<SerialDevice>(text, address);
+}
+
+// The devices a --device text can name, known by how the text begins; the
+// first that fits is taken.
+struct DeviceType {
+  std::string_view prefix;
+  uint16_t block_length;  // the addresses the device takes from its own on
+  // The device text names at address, or null with error saying why not.
+  std::shared_ptr<PortDevice> (*make)(const std::string& text, uint16_t address,
+                                      std::string& error);
+};
+
+constexpr DeviceType kDeviceTypes[] = {
+    {kGpioPrefix, 1, MakeGpio},
+    {"/dev/parport", kParallelBlockLength, MakeParallel},
+    {"/dev/input/js", 1, MakeJoystick},
+    {"/", kSerialBlockLength, MakeSerial},  // any other path
+};
+
+const DeviceType* TypeOf(const std::string& text) {
+  for (const DeviceType& type : kDeviceTypes)
+    if (text.starts_with(type.prefix)) return &type;
+  return nullptr;
+}
 
 // The number of addresses from `from` on, at most `length`, that fit below
 // the end of the port space.
 uint16_t Fitting(uint16_t from, uint16_t length) {
   return static_cast<uint16_t>(std::min<uint32_t>(length, 0x10000u - from));
+}
+
+// The device text names at address, or null with error saying why not.
+std::shared_ptr<PortDevice> MakeDevice(const std::string& text, uint16_t address,
+                                       std::string& error) {
+  if (const DeviceType* type = TypeOf(text)) return type->make(text, address, error);
+  error = "'" + text + "' is no device (expected a path such as /dev/ttyUSB0, or gpio:CHIP:LINE)";
+  return nullptr;
 }
 
 }  // namespace
@@ -72,35 +125,21 @@ void AttachStandardDevices() {
 }
 
 bool CheckDeviceText(const std::string& text, std::string& error) {
-  if (IsGpio(text)) {
-    GpioName name;
-    if (!ParseGpio(text, name)) {
-      error = "'" + text + "' is no GPIO line (expected gpio:CHIP:LINE, e.g. gpio:gpiochip0:17)";
-      return false;
-    }
-    return true;
-  }
-  if (text.empty() || text[0] != '/') {
-    error = "'" + text + "' is no device (expected a path such as /dev/ttyUSB0, or gpio:CHIP:LINE)";
-    return false;
-  }
-  return true;
+  // Made and dropped: a device opens only when it is first used.
+  return MakeDevice(text, 0, error) != nullptr;
 }
 
-void AttachDevice(uint16_t address, const std::string& text) {
-  if (IsGpio(text)) {
-    GpioName name;
-    if (!ParseGpio(text, name)) return;
-    AttachPortDevice(address, 1, std::make_shared<GpioDevice>(name.chip, name.line, text, address));
-  } else if (Named(text, "/dev/parport")) {
-    AttachPortDevice(address, Fitting(address, kParallelBlockLength),
-                     std::make_shared<ParallelDevice>(text, address));
-  } else if (Named(text, "/dev/input/js")) {
-    AttachPortDevice(address, 1, std::make_shared<GamePortDevice>(text, address, nullptr, false));
-  } else {
-    AttachPortDevice(address, Fitting(address, kSerialBlockLength),
-                     std::make_shared<SerialDevice>(text, address));
-  }
+uint16_t DeviceBlockLength(uint16_t address, const std::string& text) {
+  const DeviceType* type = TypeOf(text);
+  return Fitting(address, type ? type->block_length : 1);
+}
+
+std::shared_ptr<DeviceDriver> AttachDevice(uint16_t address, const std::string& text) {
+  std::string error;
+  std::shared_ptr<PortDevice> device = MakeDevice(text, address, error);
+  if (!device) return nullptr;
+  AttachPortDevice(address, DeviceBlockLength(address, text), device);
+  return std::dynamic_pointer_cast<DeviceDriver>(device);
 }
 
 }  // namespace tempul

@@ -14,15 +14,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tempul {
+
+class DeviceDriver;
 
 void AttachStandardDevices();
 
 // Whether text names a device that can be attached; otherwise why not.
 bool CheckDeviceText(const std::string& text, std::string& error);
-// Attaches the device text names (checked before) at address.
-void AttachDevice(uint16_t address, const std::string& text);
+// The number of port addresses from address on that the device text names
+// takes (one for a text that names none).
+uint16_t DeviceBlockLength(uint16_t address, const std::string& text);
+// Attaches the device text names (checked before) at address; returns it.
+std::shared_ptr<DeviceDriver> AttachDevice(uint16_t address, const std::string& text);
 
 }  // namespace tempul

@@ -58,8 +58,9 @@ struct ControlTemplate {
   int columns = 0;
 };
 
+// A dialog's layout; the dialogs' table pairs it with its resource identifier
+// and its procedure.
 struct DialogTemplate {
-  int id;
   const char* title;
   int cx, cy;  // size
   // Placed with its lower-left corner at this offset from the mouse pointer.
@@ -67,8 +68,5 @@ struct DialogTemplate {
   const ControlTemplate* controls;  // in creation (tab) order
   std::size_t control_count;
 };
-
-// The template with resource identifier id, or nullptr.
-const DialogTemplate* FindDialogTemplate(int id);
 
 }  // namespace tempul

@@ -47,7 +47,7 @@ constexpr ControlTemplate kControls[] = {
 
 // 312 x 113, opening with the pointer over "~Eingabe".
 const DialogTemplate kIoPortDialogTemplate = {
-    DLG_IOPORT, "DCF-77 I/O Schnittstellen", 312, 113, -120, -11,
+    "DCF-77 I/O Schnittstellen", 312, 113, -120, -11,
     kControls, sizeof kControls / sizeof kControls[0]};
 
 }  // namespace tempul

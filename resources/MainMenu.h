@@ -57,6 +57,12 @@ inline constexpr MenuEntry kMainMenu[] = {
     {1, IDM_RECEPTION, "~Empfangsqualität...", MenuKind::Command},
 };
 
+// The tray icon's menu of a window started hidden: this item brings the
+// window up, then come the items of "~Info" as the bar has them, and last
+// this one, which closes as "~Ende" does.
+inline constexpr const char* kTrayShowText = "~Anzeigen";
+inline constexpr const char* kTrayExitText = "~Beenden";
+
 // The accelerator table: Alt+X gives IDM_EXIT as an ordinary command.
 inline constexpr unsigned AF_CHAR = 0x0001;
 inline constexpr unsigned AF_ALT = 0x0020;

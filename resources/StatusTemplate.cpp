@@ -30,7 +30,7 @@ constexpr ControlTemplate kControls[] = {
 
 // 167 x 141, opening with the pointer over "~Ok".
 const DialogTemplate kStatusDialogTemplate = {
-    DLG_STATUS, "Status Bit Info", 167, 141, -82, -13,
+    "Status Bit Info", 167, 141, -82, -13,
     kControls, sizeof kControls / sizeof kControls[0]};
 
 }  // namespace tempul

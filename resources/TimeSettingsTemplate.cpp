@@ -24,7 +24,7 @@ constexpr ControlTemplate kControls[] = {
 
 // 195 x 77, opening with the pointer over "~Eingabe".
 const DialogTemplate kTimeSettingsDialogTemplate = {
-    DLG_TIMESETTINGS, "Zeiteinstellung", 195, 77, -84, -12,
+    "Zeiteinstellung", 195, 77, -84, -12,
     kControls, sizeof kControls / sizeof kControls[0]};
 
 }  // namespace tempul

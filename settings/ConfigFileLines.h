@@ -1,6 +1,5 @@
-// The parts of reading and writing TEMPUL.INI below the file itself, usable on
-// a memory buffer: the line pieces, one line's effect on Settings, the decimal
-// numbers, and the text of the file as SaveSettings writes it.
+// The parts of reading TEMPUL.INI below the file itself, usable on a memory
+// buffer: where the bytes come from, the line pieces and the decimal numbers.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/ConfigFile.h"
+#include "files/FileStamp.h"
 
 namespace tempul {
 
@@ -31,10 +30,16 @@ class ConfigFileBytes : public ConfigBytes {
  public:
   explicit ConfigFileBytes(std::FILE* file) : file_(file) {}
   int Get() override;
+  // The errno of a read that failed before the end, or 0.
+  int Error() const { return error_; }
+  // The hash of the bytes read so far (ContentHashStep).
+  uint64_t Hash() const { return hash_; }
 
  private:
   std::FILE* file_;
   bool ended_ = false;
+  int error_ = 0;
+  uint64_t hash_ = kContentHashStart;
 };
 
 class ConfigMemoryBytes : public ConfigBytes {
@@ -59,6 +64,10 @@ class ConfigPieceReader {
   explicit ConfigPieceReader(ConfigBytes& bytes) : bytes_(bytes) {}
   // The next piece, or false when no character is left.
   bool Next(std::string& piece);
+  // The line of the file the last piece lies in (from 1), and whether it
+  // continues a line longer than one piece.
+  long line() const { return line_; }
+  bool continued() const { return continued_; }
 
  private:
   int Byte();
@@ -66,35 +75,27 @@ class ConfigPieceReader {
 
   ConfigBytes& bytes_;
   int pending_ = -2;  // a byte read ahead, -2 when none
+  long line_ = 0;
+  long next_line_ = 1;
+  bool continued_ = false;
+  bool at_line_start_ = true;
 };
 
 // A decimal number of TEMPUL.INI: leading white space, one optional sign,
 // digits up to the first non-digit, wrapping in 32 bits; no digit gives 0.
 int32_t ConfigDecimal(std::string_view text);
 
-// Acts on one piece: skips a comment or an empty line, stores a setting, or
-// shows the box for a line it cannot use.
-void ApplyConfigPiece(std::string_view piece);
-
-// Reads every piece of bytes into Settings, as LoadSettings does with the
-// file's contents.
-void LoadSettingsFrom(ConfigBytes& bytes);
-void LoadSettingsFromBytes(std::string_view bytes);
-
-// The 33 lines of TEMPUL.INI for the current Settings, each ending in CR LF.
-std::string ConfigFileText();
-
-// SaveSettings on a file of any name (TEMPUL.INI in the current directory for
-// SaveSettings itself). The file is replaced by a complete new one made
-// beside it; where no file can be made beside it, it is written in place.
-void SaveSettingsTo(const std::string& path, FrameGeometry* frame);
-
-// LoadSettings on a file of any name. Only a regular file is read; anything
-// else (a named pipe, a device, a directory) gives a box and is not read.
-bool LoadSettingsFromFile(const std::string& path);
-
-// Removes the new files "<file>.new-PID-N" that a writer of the file left
-// beside it when it was killed part way, where process PID no longer runs.
-void RemoveLeftoverNewFiles(const std::string& path);
+// The same number with what a message about it needs.
+struct ConfigNumber {
+  int32_t value = 0;     // what ConfigDecimal gives
+  bool digits = false;   // at least one digit
+  std::size_t end = 0;   // where the digits end; text from here on is ignored
+  bool huge = false;     // more than 18 digits: beyond every field
+  int64_t written = 0;   // the number as written, unless huge
+  // Whether the number as written lies in a field's range.
+  bool FitsSigned32() const { return !huge && written >= INT32_MIN && written <= INT32_MAX; }
+  bool FitsUnsigned16() const { return !huge && written >= 0 && written <= UINT16_MAX; }
+};
+ConfigNumber ReadConfigNumber(std::string_view text);
 
 }  // namespace tempul

@@ -1,5 +1,7 @@
-// The 24 keys of TEMPUL.INI and the Settings fields they carry, in the order
-// the file lists them: the one table the reader and the writer share.
+// The 24 keys of TEMPUL.INI, the Settings fields they carry and their
+// defaults, in the order the file lists them: the one table that the
+// defaults, the reader and the writer share. A new key is one more row here
+// (and its field in SettingsRecord).
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,9 @@ struct ConfigKey {
   // neither, the font text.
   Shared<int32_t>* number;
   Shared<uint16_t>* word;
+  // Its default: the number, or for the font text the text.
+  int32_t default_number;
+  const char* default_text;
 
   bool Is(std::string_view key) const {
     return key.size() == group.size() + item.size() && key.substr(0, group.size()) == group &&

@@ -1,27 +1,21 @@
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "settings/SaveSettings.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <sys/stat.h>
+
 #include <string>
 
 #include "files/FileIdentity.h"
+#include "files/FileStamp.h"
+#include "files/ReplaceFile.h"
 #include "window/WindowSystem.h"
 #include "settings/ConfigFile.h"
-#include "settings/ConfigFileLines.h"
+#include "settings/ConfigFileSeen.h"
 #include "settings/ConfigKeys.h"
 #include "settings/Settings.h"
 
 namespace tempul {
 
 namespace {
-
-// A new file beside TEMPUL.INI is named "TEMPUL.INI.new-PID-N".
-constexpr std::string_view kNewInfix = ".new-";
 
 void AppendLines(std::string& out, const char* text) {
   for (; *text; ++text) {
@@ -30,124 +24,23 @@ void AppendLines(std::string& out, const char* text) {
   }
 }
 
-void SaveError() { ErrorBox("FEHLER", "Fehler beim Speichern von TEMPUL.INI"); }
-
-bool WriteAllAt(int fd, const std::string& text, off_t offset) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    const ssize_t n = ::pwrite(fd, p, left, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    offset += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
+// The "FEHLER" box, and beside it where and why.
+bool SaveError(const std::string& target, const std::string& reason) {
+  ErrorBoxWithLine("FEHLER", "Fehler beim Speichern von TEMPUL.INI", AbsolutePath(target),
+                   "cannot be saved: " + reason);
+  return false;
 }
 
-// A new file beside target, created exclusively; -1 when none can be made.
-int CreateBeside(const std::string& target, std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = target + std::string(kNewInfix) + std::to_string(::getpid()) + "-" +
-           std::to_string(attempt);
-    int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// The whole of a small file, for putting it back; false when it cannot be
-// read or is too large to keep.
-bool ReadBack(int fd, std::string& text) {
-  constexpr std::size_t kMost = 1 << 20;
-  text.clear();
-  char buffer[4096];
-  for (off_t offset = 0;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMost) return false;
-    offset += n;
-  }
-}
-
-// The new contents go to a file beside target, which replaces it by a rename
-// only once it is completely on disk. False when no such file can be made;
-// otherwise true, with ok telling whether the replacement succeeded (the old
-// file is whole either way).
-bool ReplaceByRename(const std::string& target, const std::string& text, const struct stat* old,
-                     bool& ok) {
-  std::string temp;
-  const int fd = CreateBeside(target, temp);
-  if (fd < 0) return false;
-  if (old) {
-    // The user's file keeps its owner (where we may) and its permissions.
-    if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
-        ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-      // Not our file and not ours to give away: the new file stays ours.
-    }
-    ::fchmod(fd, old->st_mode & 07777);
-  }
-  ok = WriteAllAt(fd, text, 0);
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return true;
-  }
-  // Make the rename itself durable; the file is complete either way.
-  int dir = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
-}
-
-// Where no new file can be made beside it (a directory the user may not
-// write), the file is written in place: the new text over the old, cut to
-// its length and flushed. Should that fail, the old text is put back.
-bool WriteInPlace(const std::string& target, const std::string& text) {
-  bool can_restore = true;
-  int fd = ::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    can_restore = false;
-    fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-  }
+// Whether the file was changed since the start read it (or made, where there
+// was none then).
+bool ChangedSinceRead(const std::string& target) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  std::string old;
-  can_restore = can_restore && ReadBack(fd, old);
-  bool ok = WriteAllAt(fd, text, 0) && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 &&
-            ::fsync(fd) == 0;
-  if (!ok && can_restore &&
-      WriteAllAt(fd, old, 0) && ::ftruncate(fd, static_cast<off_t>(old.size())) == 0) {
-    ::fsync(fd);
-  }
-  ok = ::close(fd) == 0 && ok;
-  return ok;
-}
-
-bool ProcessRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
-// The PID of a name "<base>.new-PID-N", or 0 for any other name.
-pid_t NewFileOwner(const std::string& name, const std::string& base) {
-  const std::string prefix = base + std::string(kNewInfix);
-  if (name.compare(0, prefix.size(), prefix) != 0) return 0;
-  const std::string rest = name.substr(prefix.size());
-  const std::size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9) return 0;
-  for (std::size_t i = 0; i < rest.size(); ++i)
-    if (i != dash && (rest[i] < '0' || rest[i] > '9')) return 0;
-  return static_cast<pid_t>(std::atol(rest.substr(0, dash).c_str()));
+  if (::stat(target.c_str(), &st) != 0) return false;  // gone: nothing to keep
+  if (ConfigFileSeen.kind == ConfigFileSeenRecord::kMissing) return true;
+  if (StampOf(st) == ConfigFileSeen.stamp) return false;
+  // Touched or rewritten: changed only when its contents are.
+  uint64_t hash = 0;
+  return !ContentHashOfFile(target, hash) || hash != ConfigFileSeen.hash;
 }
 
 }  // namespace
@@ -171,22 +64,25 @@ std::string ConfigFileText() {
 }
 
 // A failure at any step shows the same box and leaves the old file as it was.
-void SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
+bool SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
   // A TEMPUL.INI that is a link to a file elsewhere stays a link: the file it
   // names is written, also when it is not there yet.
   const std::string target = FollowLinks(path);
+  const bool seen = ConfigFileSeen.kind != ConfigFileSeenRecord::kNotLooked &&
+                    ConfigFileSeen.path == target;
+
+  // A file the start could not read is kept as it is: what it holds was never
+  // seen, so the settings cannot stand for it.
+  if (seen && ConfigFileSeen.kind == ConfigFileSeenRecord::kUnreadable) {
+    StandardErrorLine(path, "not saved: it could not be read at the start (" +
+                                ConfigFileSeen.reason + "), so it is kept as it is");
+    return true;
+  }
 
   // First make sure the file may be written at all; nothing changes otherwise.
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists) {
-    if (!S_ISREG(st.st_mode)) return SaveError();
-    int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return SaveError();
-    ::close(fd);
-  } else if (::faccessat(AT_FDCWD, DirectoryOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return SaveError();
-  }
+  ReplaceTarget file;
+  std::string reason;
+  if (!PrepareReplace(target, file, reason)) return SaveError(target, reason);
 
   if (frame) {
     frame->Restore();
@@ -198,27 +94,31 @@ void SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
     Settings.WinSizY = cy;
   }
 
+  // Changed by someone else while the program ran: the settings are written
+  // all the same, and that file is kept beside them.
+  std::string kept;
+  if (seen && file.exists && ChangedSinceRead(target) &&
+      !KeepBeside(target, ".edited", kept, reason))
+    return SaveError(target, "it was changed while TEMPUL ran and cannot be kept beside it (" +
+                                 reason + ")");
+
   const std::string text = ConfigFileText();
-  bool ok = false;
-  if (!ReplaceByRename(target, text, exists ? &st : nullptr, ok))
-    ok = exists && WriteInPlace(target, text);
-  if (!ok) SaveError();
-}
-
-void SaveSettings(FrameGeometry* frame) { SaveSettingsTo(kConfigFileName, frame); }
-
-void RemoveLeftoverNewFiles(const std::string& path) {
-  const std::string target = FollowLinks(path);
-  const std::string directory = DirectoryOf(target);
-  const std::string base = LastComponent(target);
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    const pid_t owner = NewFileOwner(name, base);
-    if (owner > 0 && !ProcessRuns(owner)) ::unlink((directory + "/" + name).c_str());
+  if (!ReplaceFile(file, text, reason)) return SaveError(target, reason);
+  if (!kept.empty())
+    StandardErrorLine(path, "changed while TEMPUL ran: the settings are written to it and the "
+                            "changed file is kept as " + kept);
+  // What is on disk now is what this process wrote.
+  struct stat st;
+  if (seen && ::stat(target.c_str(), &st) == 0) {
+    ConfigFileSeen.kind = ConfigFileSeenRecord::kRead;
+    ConfigFileSeen.stamp = StampOf(st);
+    uint64_t hash = kContentHashStart;
+    for (const char c : text) hash = ContentHashStep(hash, static_cast<unsigned char>(c));
+    ConfigFileSeen.hash = hash;
   }
-  ::closedir(dir);
+  return true;
 }
+
+bool SaveSettings(FrameGeometry* frame) { return SaveSettingsTo(kConfigFileName, frame); }
 
 }  // namespace tempul

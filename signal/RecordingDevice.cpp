@@ -22,8 +22,9 @@ void RecordingDevice::Write(uint16_t /*offset*/, uint8_t value) {
   if (inner_) inner_->Write(inner_offset_, value);
 }
 
-bool RecordingDevice::Wait(uint16_t offset, unsigned ms) {
-  return inner_ ? inner_->Wait(inner_offset_, ms) : PortDevice::Wait(offset, ms);
+bool RecordingDevice::PauseBetweenPolls(uint16_t offset, unsigned ms) {
+  return inner_ ? inner_->PauseBetweenPolls(inner_offset_, ms)
+                : PortDevice::PauseBetweenPolls(offset, ms);
 }
 
 EdgeWait RecordingDevice::WaitEdge(uint16_t /*offset*/, MonoNs deadline, MonoNs* when) {

@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "ports/Ports.h"
-#include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 
 namespace tempul {
 
@@ -20,7 +20,7 @@ class RecordingDevice : public PortDevice {
 
   uint8_t Read(uint16_t offset) override;
   void Write(uint16_t offset, uint8_t value) override;
-  bool Wait(uint16_t offset, unsigned ms) override;
+  bool PauseBetweenPolls(uint16_t offset, unsigned ms) override;
   EdgeWait WaitEdge(uint16_t offset, MonoNs deadline, MonoNs* when) override;
 
  private:

@@ -1,11 +1,11 @@
 #include "signal/SignalFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cinttypes>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -118,8 +118,23 @@ SignalLineParser::Result SignalLineParser::Take(std::string_view line, bool cut,
     }
     return kNothing;
   }
-  if (cut) return Fail("line too long");
+  const Result result = TakeChange(rest, cut, change);
+  if (result == kError && line_number_ == 1) foreign_first_line_ = true;
+  return result;
+}
 
+bool SignalLineParser::MayRunOn(std::string_view beginning) const {
+  std::string_view rest = Trim(beginning);
+  if (rest.empty() || rest.front() != '#') return false;
+  rest.remove_prefix(1);
+  const std::string_view word = TakeWord(rest);
+  const bool header = word == kHeaderWord && line_number_ == 0;
+  return !header && word != "start";
+}
+
+SignalLineParser::Result SignalLineParser::TakeChange(std::string_view rest, bool cut,
+                                                      SignalChange& change) {
+  if (cut) return Fail("line too long");
   const std::string_view t_text = TakeWord(rest);
   MonoNs t = 0;
   switch (ParseTime(t_text, t)) {
@@ -137,6 +152,11 @@ SignalLineParser::Result SignalLineParser::Take(std::string_view line, bool cut,
   last_t_ = t;
   change = {t, static_cast<uint8_t>(HexDigit(byte_text[0]) * 16 + HexDigit(byte_text[1]))};
   return kChange;
+}
+
+std::string NotASignalFileNote(const std::string& name) {
+  return name + ": not a tempul signal file (the first line should be \"# " +
+         std::string(kHeaderWord) + " " + std::string(kVersion) + "\")";
 }
 
 bool ParseSignalText(std::string_view text, const std::string& name, SignalFile& file,
@@ -184,6 +204,25 @@ bool ParseSignalFile(const std::string& path, SignalFile& file, std::string& err
 
 // ------------------------------------------------------------ streaming reader
 
+namespace {
+
+// A replay reads its file twice, to check it and to play it, in constant
+// memory: what can be read only once, or without end, is refused rather
+// than held in memory or played unchecked. (A directory is opened and fails
+// at its first read, "Is a directory".)
+bool ReadOnce(mode_t mode) {
+  return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
+}
+
+std::string NotRegularFileError(const std::string& path, mode_t mode) {
+  const char* kind = S_ISFIFO(mode) ? "a pipe" : S_ISSOCK(mode) ? "a socket" : "a device";
+  return path + ": cannot replay " + kind +
+         ": the whole signal is checked before it plays, so it must be a regular file (save it "
+         "to one first)";
+}
+
+}  // namespace
+
 SignalFileReader::~SignalFileReader() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -216,9 +255,14 @@ bool SignalFileReader::ReadLine(std::string& line, bool& cut, bool& failed) {
     const std::size_t n = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin)
                              : end_ - pos_;
     const std::size_t room = kSignalLineMost - std::min(line.size(), kSignalLineMost);
-    if (n > room) cut = true;
     line.append(begin, std::min(n, room));
     pos_ += n;
+    if (n > room && !cut) {
+      cut = true;
+      // A line that cannot be taken is not read on to its end: a file of
+      // gigabytes without a line end is refused at once.
+      if (!parser_.MayRunOn(line)) return true;
+    }
     if (nl) {
       ++pos_;
       return true;
@@ -244,6 +288,7 @@ bool SignalFileReader::Pass(bool playing, SignalChange* change) {
       case SignalLineParser::kError:
         error_ = parser_.Error();
         if (playing) error_ += " (the file changed while it was played)";
+        if (!playing && parser_.ForeignFirstLine()) note_ = NotASignalFileNote(path_);
         return false;
     }
   }
@@ -261,11 +306,28 @@ void SignalFileReader::Rewind() {
 
 bool SignalFileReader::Open(const std::string& path, std::string& error) {
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // The kind is looked at before the file is opened (opening a device may
+  // do something, a named pipe would wait for its writer), and again once
+  // it is open, should the name have changed meanwhile.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && ReadOnce(st.st_mode)) {
+    error = NotRegularFileError(path, st.st_mode);
+    return false;
+  }
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd_ < 0) {
     error = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
+  if (::fstat(fd_, &st) != 0) {
+    error = path + ": cannot read: " + std::strerror(errno);
+    return false;
+  }
+  if (ReadOnce(st.st_mode)) {
+    error = NotRegularFileError(path, st.st_mode);
+    return false;
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   buffer_.resize(1 << 16);
   // The whole file is checked first, line by line in constant memory, so that
   // nothing is played from a file that cannot be read to its end.
@@ -308,67 +370,6 @@ bool SignalFileSource::Next(SignalChange& change) {
   if (next_ >= changes_.size()) return false;
   change = changes_[next_++];
   return true;
-}
-
-SignalRecorder::~SignalRecorder() { Close(); }
-
-bool SignalRecorder::Open(const std::string& path, int64_t start_utc_ns,
-                          LineWriter::Config config) {
-  Close();
-  path_ = path;
-  error_.clear();
-  have_last_ = false;
-  last_t_ = 0;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    error_ = path + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  const std::string header = "# tempul-signal 1\n# start " + FormatIsoTime(start_utc_ns) + "\n";
-  if (const int e = WriteWhole(fd, header)) {
-    error_ = path + ": cannot write: " + std::strerror(e);
-    ::close(fd);
-    return false;
-  }
-  // A gap in a recording would make the rest of it wrong.
-  config.stop_after_loss = true;
-  writer_ = std::make_unique<LineWriter>(fd, true, path, std::move(config));
-  return true;
-}
-
-bool SignalRecorder::Record(MonoNs t, uint8_t byte) {
-  if (!writer_ || !error_.empty()) return false;
-  if (have_last_ && byte == last_byte_) return !writer_->Failed();
-  if (t < 0) t = 0;
-  if (have_last_ && t < last_t_) t = last_t_;
-  char line[64];
-  std::snprintf(line, sizeof line, "%" PRId64 ".%06" PRId64 " %02X\n", t / kNsPerSecond,
-                t % kNsPerSecond / 1000, static_cast<unsigned>(byte));
-  if (!writer_->Write(line)) return false;
-  have_last_ = true;
-  last_byte_ = byte;
-  last_t_ = t;
-  return true;
-}
-
-void SignalRecorder::Flush() {
-  if (writer_) writer_->Flush();
-}
-
-void SignalRecorder::StopWaiting() {
-  if (writer_) writer_->StopWaiting();
-}
-
-bool SignalRecorder::Close(std::chrono::steady_clock::time_point deadline) {
-  if (!writer_) return error_.empty();
-  if (!writer_->Finish(deadline) && error_.empty()) error_ = writer_->Error();
-  writer_.reset();
-  return error_.empty();
-}
-
-std::string SignalRecorder::Error() const {
-  if (!error_.empty() || !writer_) return error_;
-  return writer_->Error();
 }
 
 }  // namespace tempul

@@ -1,4 +1,5 @@
-// Signal files: a receiver's port byte as a list of changes on a time line.
+// Signal files: a receiver's port byte as a list of changes on a time line;
+// reading them (signal/SignalRecorder.h writes them).
 //
 //   # tempul-signal 1
 //   # start 2026-12-22T14:34:30.000+01:00
@@ -18,16 +19,12 @@
 #pragma once
 
 #include <cstdint>
-#include <chrono>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "signal/SignalSource.h"
-#include "files/LineWriter.h"
 
 namespace tempul {
 
@@ -52,15 +49,29 @@ class SignalLineParser {
   // "FILE:LINE: what is wrong".
   const std::string& Error() const { return error_; }
   const std::optional<int64_t>& StartUtcNs() const { return start_utc_ns_; }
+  // Whether the next line, beginning so, may run on past kSignalLineMost: a
+  // comment may (its rest is not looked at), but for the header and a start
+  // line. A reader stops reading any other line at the limit.
+  bool MayRunOn(std::string_view beginning) const;
+  // The first line was a faulty line that is no comment: the file is likely
+  // something else (a CSV file, say), not a signal file without its header.
+  bool ForeignFirstLine() const { return foreign_first_line_; }
 
  private:
   Result Fail(const std::string& what);
+  Result TakeChange(std::string_view rest, bool cut, SignalChange& change);
   std::string name_;
   std::string error_;
+  bool foreign_first_line_ = false;
   int line_number_ = 0;
   MonoNs last_t_ = 0;
   std::optional<int64_t> start_utc_ns_;
 };
+
+// What is said beside the error when the first line shows that the file is
+// no signal file: "FILE: not a tempul signal file (the first line should be
+// "# tempul-signal 1")".
+std::string NotASignalFileNote(const std::string& name);
 
 // Reads a signal file. On an error returns false with a message
 // "FILE:LINE: what is wrong" (or "FILE: what is wrong" for the file as a
@@ -82,6 +93,8 @@ bool ParseSignalTime(std::string_view text, MonoNs& t);
 // with a faulty line is refused before anything is played; the changes are
 // then read again as they are played. Should the file change meanwhile, the
 // play ends at the first line that no longer reads, with Error() set.
+// Only a file can be read twice: a pipe, a device or a socket is refused at
+// once, and a named pipe without a writer does not hold up the refusal.
 class SignalFileReader : public SignalSource {
  public:
   SignalFileReader() = default;
@@ -89,8 +102,12 @@ class SignalFileReader : public SignalSource {
   SignalFileReader(const SignalFileReader&) = delete;
   SignalFileReader& operator=(const SignalFileReader&) = delete;
 
-  // Checks the file; false with the message of ParseSignalFile.
+  // Checks the file; false with the message of ParseSignalFile, or "FILE:
+  // cannot replay a pipe: ..." for what can be read only once.
   bool Open(const std::string& path, std::string& error);
+  // After a refusal: NotASignalFileNote, when the first line showed that the
+  // file is something else; else empty.
+  const std::string& Note() const { return note_; }
   const std::optional<int64_t>& StartUtcNs() const { return start_utc_ns_; }
   // The byte of the first change.
   uint8_t FirstByte() const { return first_byte_; }
@@ -113,6 +130,7 @@ class SignalFileReader : public SignalSource {
   int read_errno_ = 0;
   SignalLineParser parser_;
   std::string error_;
+  std::string note_;
   std::optional<int64_t> start_utc_ns_;
   uint8_t first_byte_ = 0;
   uint64_t seen_ = 0;       // changes read in this pass
@@ -128,52 +146,6 @@ class SignalFileSource : public SignalSource {
  private:
   std::vector<SignalChange> changes_;
   std::size_t next_ = 0;
-};
-
-// Writes the changes of a port byte as a signal file: the header, the start
-// time, then a line "<seconds>.<microseconds> <byte>" each time the byte
-// differs from the last one written. The lines go to the file through a
-// writer thread (LineWriter), so that recording never holds up the I/O
-// thread; the file holds whole lines only, whatever happens. Once a write
-// has failed (a full disk, say) or a line was lost, the fault is reported and
-// the recorder writes no more: the file stays readable up to there. For use
-// by one thread at a time.
-class SignalRecorder {
- public:
-  SignalRecorder() = default;
-  ~SignalRecorder();
-  SignalRecorder(const SignalRecorder&) = delete;
-  SignalRecorder& operator=(const SignalRecorder&) = delete;
-
-  // Creates (or truncates) the file and writes the header and
-  // "# start <start_utc_ns as ISO 8601>" at once. False with Error() on
-  // failure. config: how the writer thread deals with a full queue and where
-  // it reports.
-  bool Open(const std::string& path, int64_t start_utc_ns, LineWriter::Config config = {});
-  // Records the byte read at t. A t below the last one written is written as
-  // that one, so the file stays readable. False once writing has failed.
-  bool Record(MonoNs t, uint8_t byte);
-  // Waits until every line recorded so far is in the file.
-  void Flush();
-  // A recorder that waits for room stops waiting (see LineWriter).
-  void StopWaiting();
-  // Writes what is left (until the deadline) and closes the file; false when
-  // any write, or the close, failed.
-  bool Close(std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() +
-                                                              std::chrono::seconds(2));
-
-  bool IsOpen() const { return writer_ != nullptr; }
-  bool Failed() const { return !error_.empty() || (writer_ && writer_->Failed()); }
-  // "FILE: cannot open: reason" or "FILE: cannot write: reason".
-  std::string Error() const;
-
- private:
-  std::unique_ptr<LineWriter> writer_;
-  std::string path_;
-  std::string error_;
-  bool have_last_ = false;
-  uint8_t last_byte_ = 0;
-  MonoNs last_t_ = 0;
 };
 
 }  // namespace tempul

@@ -6,8 +6,8 @@ namespace tempul {
 
 namespace {
 
-// The most real time one Wait may take at a finite speed.
-constexpr double kMostRealNsPerWait = 5.0 * kNsPerMs;
+// The most real time one pause between polls may take at a finite speed.
+constexpr double kMostRealNsPerPause = 5.0 * kNsPerMs;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ bool VirtualReceiver::SourceEnded() {
   return !has_next_;
 }
 
-bool VirtualReceiver::Wait(uint16_t /*offset*/, unsigned ms) {
+bool VirtualReceiver::PauseBetweenPolls(uint16_t /*offset*/, unsigned ms) {
   MonoNs target = 0;
   {
     std::lock_guard lock(mutex_);
@@ -61,7 +61,7 @@ bool VirtualReceiver::Wait(uint16_t /*offset*/, unsigned ms) {
       const MonoNs polls = (next_.t - now + step - 1) / step;
       MonoNs taken = polls;
       if (const double speed = cp_.Speed(); speed > 0) {
-        const double most = kMostRealNsPerWait * speed / static_cast<double>(step);
+        const double most = kMostRealNsPerPause * speed / static_cast<double>(step);
         if (most < static_cast<double>(polls))
           taken = std::max<MonoNs>(1, static_cast<MonoNs>(most));
       }

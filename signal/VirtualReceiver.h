@@ -29,7 +29,7 @@ class VirtualReceiver : public PortDevice {
   // so that the caller looks at its settings again soon. When the source
   // has no further change the time line has run out: the services are shut
   // down and the result is false.
-  bool Wait(uint16_t offset, unsigned ms) override;
+  bool PauseBetweenPolls(uint16_t offset, unsigned ms) override;
 
   // True once the source's last change has been played.
   bool SourceEnded();

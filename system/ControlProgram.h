@@ -27,6 +27,11 @@ class ControlProgram {
   // Monotonic time since the program started.
   virtual MonoNs Monotonic() = 0;
 
+  // The same, but counting the time the machine was suspended, which the
+  // monotonic clock leaves out. Services without suspend (the virtual time
+  // line) give Monotonic.
+  virtual MonoNs BootTime() { return Monotonic(); }
+
   // DosGetDateTime: the system's local date and time.
   virtual void GetDateTime(DateTime& dt) = 0;
 

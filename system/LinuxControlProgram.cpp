@@ -7,7 +7,6 @@
 #include <chrono>
 
 #include "system/AlsaToneOutput.h"
-#include "window/WindowSystem.h"
 #include "time/LocalTime.h"
 
 namespace tempul {
@@ -16,10 +15,6 @@ namespace {
 
 int SetRealtimeClock(const struct timespec& ts) {
   return clock_settime(CLOCK_REALTIME, &ts) == 0 ? 0 : errno;
-}
-
-void ShowNotPermittedBox() {
-  WinMessageBox(kSetTimeNotPermittedTitle, kSetTimeNotPermittedText, kErrorBoxStyle);
 }
 
 struct timespec ToTimespec(int64_t ns) {
@@ -39,8 +34,8 @@ struct timespec ToTimespec(int64_t ns) {
 
 LinuxControlProgram::LinuxControlProgram(ClockSetter set_clock, ToneOutputOpener open_sound)
     : mono_origin_(RawMonotonicNs()),
+      boot_origin_(RawBootTimeNs()),
       set_clock_(set_clock ? std::move(set_clock) : ClockSetter(SetRealtimeClock)),
-      not_permitted_(ShowNotPermittedBox),
       speaker_(open_sound ? std::move(open_sound) : ToneOutputOpener([] {
         return OpenAlsaToneOutput();
       })) {}
@@ -56,7 +51,15 @@ void LinuxControlProgram::SetNotPermittedNotifier(Notifier notifier) {
   not_permitted_ = std::move(notifier);
 }
 
+int64_t LinuxControlProgram::RawBootTimeNs() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
 MonoNs LinuxControlProgram::Monotonic() { return RawMonotonicNs() - mono_origin_; }
+
+MonoNs LinuxControlProgram::BootTime() { return RawBootTimeNs() - boot_origin_; }
 
 void LinuxControlProgram::GetDateTime(DateTime& dt) { dt = UtcToLocalDateTime(RealtimeNowUtcNs()); }
 

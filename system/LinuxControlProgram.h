@@ -15,20 +15,13 @@
 
 namespace tempul {
 
-// The text of the box that tells the user once that the clock cannot be set.
-inline constexpr const char* kSetTimeNotPermittedTitle = "Error";
-inline constexpr const char* kSetTimeNotPermittedText =
-    "Setting the system clock is not permitted: TEMPUL needs the CAP_SYS_TIME capability.\n\n"
-    "setcap cap_sys_time,cap_sys_nice+ep tempul\n\n";
-
 class LinuxControlProgram : public ControlProgram {
  public:
   // Sets CLOCK_REALTIME to ts: 0, or the error number (EPERM without
   // CAP_SYS_TIME). Tests pass their own so that the real clock is never set.
   using ClockSetter = std::function<int(const struct timespec& ts)>;
-  // Tells the user that the clock may not be set. Called on the I/O thread:
-  // it must not block it for long (the application hands the box to its
-  // user-interface thread).
+  // Tells the user that the clock may not be set (EPERM), once. Called on
+  // the I/O thread: it must not block it for long.
   using Notifier = std::function<void()>;
 
   // The real clock_settime unless another setter is given; the sound
@@ -36,10 +29,11 @@ class LinuxControlProgram : public ControlProgram {
   explicit LinuxControlProgram(ClockSetter set_clock = {}, ToneOutputOpener open_sound = {});
   ~LinuxControlProgram() override = default;
 
-  // Default: the error box "Error" through WinMessageBox.
+  // None until set: the program installs its box.
   void SetNotPermittedNotifier(Notifier notifier);
 
   MonoNs Monotonic() override;
+  MonoNs BootTime() override;
   void GetDateTime(DateTime& dt) override;
   int SetDateTime(const DateTime& dt, MonoNs valid_at, int64_t* set_utc_ns = nullptr) override;
   // The tone goes to the speaker's player thread; the caller is blocked for
@@ -56,8 +50,10 @@ class LinuxControlProgram : public ControlProgram {
 
  private:
   static int64_t RawMonotonicNs();
+  static int64_t RawBootTimeNs();
 
   const int64_t mono_origin_;
+  const int64_t boot_origin_;
   ClockSetter set_clock_;
 
   std::mutex hooks_mutex_;

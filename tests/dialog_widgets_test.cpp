@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/QtRunDialog.h"
-#include "dialogs/DialogProcedures.h"
+#include "dialogs/DialogTable.h"
 #include "dialogs/IoPortDialog.h"
 #include "dialogs/QtDialogBuilder.h"
 #include "dialogs/QtSpinButton.h"
@@ -53,8 +53,8 @@ class DialogWidgetsTest : public ::testing::Test {
 
   // The dialog built and shown (not modal, so that the test goes on).
   std::unique_ptr<QtTemplateDialog> Show(int id) {
-    auto dialog = std::make_unique<QtTemplateDialog>(*FindDialogTemplate(id),
-                                                     DialogProcedureOf(id), nullptr);
+    auto dialog = std::make_unique<QtTemplateDialog>(FindDialog(id)->layout,
+                                                     FindDialog(id)->procedure, nullptr);
     dialog->show();
     dialog->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
@@ -76,8 +76,8 @@ std::vector<int> TabOrder(const QtTemplateDialog& d) {
   std::map<QWidget*, int> ids;
   const DialogTemplate* t = nullptr;
   for (int id : {DLG_IOPORT, DLG_STATUS, DLG_TIMESETTINGS})
-    if (d.windowTitle() == QString::fromUtf8(FindDialogTemplate(id)->title))
-      t = FindDialogTemplate(id);
+    if (d.windowTitle() == QString::fromUtf8(FindDialog(id)->layout.title))
+      t = &FindDialog(id)->layout;
   for (std::size_t i = 0; i < t->control_count; ++i)
     if (t->controls[i].id != kNoId) ids[d.Controls()[i]] = t->controls[i].id;
   std::vector<int> order;
@@ -118,9 +118,9 @@ TEST_F(DialogWidgetsTest, DialogUnitsComeFromTheDialogFont) {
 
 TEST_F(DialogWidgetsTest, EachTemplateBuildsItsControlsInPlace) {
   for (int id : {DLG_IOPORT, DLG_STATUS, DLG_TIMESETTINGS}) {
-    const DialogTemplate& t = *FindDialogTemplate(id);
+    const DialogTemplate& t = FindDialog(id)->layout;
     SCOPED_TRACE(t.title);
-    QtTemplateDialog d(t, DialogProcedureOf(id), nullptr);
+    QtTemplateDialog d(t, FindDialog(id)->procedure, nullptr);
     EXPECT_EQ(d.windowTitle(), QString::fromUtf8(t.title));
     const DialogUnits units = DialogUnitsOf(d.font());
     EXPECT_EQ(d.size(), DialogPixelSize(t, units));
@@ -147,7 +147,9 @@ TEST_F(DialogWidgetsTest, EachTemplateBuildsItsControlsInPlace) {
           break;
         case ControlKind::GroupBox:
           ASSERT_NE(qobject_cast<QGroupBox*>(w), nullptr);
-          EXPECT_EQ(qobject_cast<QGroupBox*>(w)->title(), text);
+          // A title of blanks ("Initialisierung" lies over that frame)
+          // takes no room.
+          EXPECT_EQ(qobject_cast<QGroupBox*>(w)->title(), text.trimmed());
           break;
         case ControlKind::Text:
           ASSERT_NE(qobject_cast<QLabel*>(w), nullptr);
@@ -182,13 +184,14 @@ TEST_F(DialogWidgetsTest, TabReachesTheTabStopsInCreationOrder) {
       {DLG_TIMESETTINGS, {400, 401, 602, 417}},
   };
   for (const Case& c : cases) {
-    QtTemplateDialog d(*FindDialogTemplate(c.dialog), DialogProcedureOf(c.dialog), nullptr);
+    QtTemplateDialog d(FindDialog(c.dialog)->layout, FindDialog(c.dialog)->procedure, nullptr);
     EXPECT_EQ(TabOrder(d), c.order) << c.dialog;
   }
   // No tab stops, but reachable by the pointer or the mnemonic.
-  QtTemplateDialog time(kTimeSettingsDialogTemplate, DialogProcedureOf(DLG_TIMESETTINGS), nullptr);
+  QtTemplateDialog time(kTimeSettingsDialogTemplate, FindDialog(DLG_TIMESETTINGS)->procedure,
+                        nullptr);
   EXPECT_EQ(time.Control(IDC_TS_SETSYSTIME)->focusPolicy(), Qt::ClickFocus);
-  QtTemplateDialog status(kStatusDialogTemplate, DialogProcedureOf(DLG_STATUS), nullptr);
+  QtTemplateDialog status(kStatusDialogTemplate, FindDialog(DLG_STATUS)->procedure, nullptr);
   for (int id : {IDC_ST_BACKUPANTENNA, IDC_ST_ZONECHANGE, IDC_ST_SUMMERTIME, IDC_ST_WINTERTIME,
                  IDC_ST_LEAPSECOND})
     EXPECT_EQ(status.Control(id)->focusPolicy(), Qt::NoFocus) << id;
@@ -197,7 +200,7 @@ TEST_F(DialogWidgetsTest, TabReachesTheTabStopsInCreationOrder) {
 
 TEST_F(DialogWidgetsTest, IoPortOpensWithTheInitialisationGreyedAndTheBitShown) {
   Settings.IOMask = 0x10;
-  QtTemplateDialog d(kIoPortDialogTemplate, DialogProcedureOf(DLG_IOPORT), nullptr);
+  QtTemplateDialog d(kIoPortDialogTemplate, FindDialog(DLG_IOPORT)->procedure, nullptr);
   EXPECT_EQ(As<QLineEdit>(d, IDC_IO_PORT)->text(), "201");
   EXPECT_EQ(As<QLineEdit>(d, IDC_IO_MASK)->text(), "10");
   for (int id : {500, 501, 502, 503, 605, 606, 607, 608})
@@ -211,7 +214,7 @@ TEST_F(DialogWidgetsTest, IoPortOpensWithTheInitialisationGreyedAndTheBitShown) 
 }
 
 TEST_F(DialogWidgetsTest, TheHexNoteHasASmallMonospacedFontThatFits) {
-  QtTemplateDialog d(kIoPortDialogTemplate, DialogProcedureOf(DLG_IOPORT), nullptr);
+  QtTemplateDialog d(kIoPortDialogTemplate, FindDialog(DLG_IOPORT)->procedure, nullptr);
   QLabel* note = nullptr;
   for (QWidget* w : d.Controls())
     if (auto* l = qobject_cast<QLabel*>(w); l && l->text() == "(Alle Eingaben in HEX)") note = l;
@@ -432,7 +435,7 @@ TEST_F(DialogWidgetsTest, RunDialogRunsEachDialogModally) {
     });
     const auto before = SettingsSnapshot();
     RunDialog(id, nullptr);
-    EXPECT_EQ(title, QString::fromUtf8(FindDialogTemplate(id)->title));
+    EXPECT_EQ(title, QString::fromUtf8(FindDialog(id)->layout.title));
     EXPECT_TRUE(modal);
     EXPECT_EQ(SettingsSnapshot(), before);
   }

@@ -1,4 +1,5 @@
 #include "app/DisplayText.h"
+#include "app/DisplayPicture.h"
 
 #include <gtest/gtest.h>
 

@@ -66,6 +66,37 @@ TEST_F(EventsJson, MinuteLines) {
             R"({"event":"minute","t":0.000,"accepted":false,"minute":165,"hour":14,"day":22,"month":12,"year":0})");
 }
 
+// A minute not taken says why; a decoder that counts the marks says how they
+// came.
+TEST_F(EventsJson, MinuteLinesWithTheirReasonAndCounts) {
+  MinuteEvent parity = Minute(59'212'000'000, false);
+  parity.verdict = MinuteVerdict::ParityHour;
+  EXPECT_EQ(MinuteEventJson(parity),
+            R"({"event":"minute","t":59.212,"accepted":false,"minute":35,"hour":14,"day":22,"month":12,"year":26,"reason":"parity-hour"})");
+  MinuteEvent counted = Minute(59'212'000'000, true);
+  counted.counted = true;
+  counted.clean_marks = 55;
+  counted.missing_marks = 2;
+  counted.extra_pulses = 3;
+  counted.unsure_marks = 2;
+  counted.phase_error_ms = -1.2345;
+  EXPECT_EQ(MinuteEventJson(counted),
+            R"({"event":"minute","t":59.212,"accepted":true,"minute":35,"hour":14,"day":22,"month":12,"year":26,"clean":55,"missing":2,"extra":3,"unsure":2,"phase_us":-1235})");
+}
+
+// Why no set was made, and a notice told once, as a JSON string.
+TEST_F(EventsJson, ApplyLinesSayWhyNoSetWasMade) {
+  ApplyEvent guard = Apply(std::nullopt, std::nullopt, true, 0);
+  guard.reason = NoSetReason::Guard;
+  EXPECT_EQ(ApplyEventJson(guard),
+            R"({"event":"apply","t":61.112,"plausible":true,"timeset":0,"reason":"guard"})");
+  ApplyEvent invalid = Apply(std::nullopt, 22, true, 0);
+  invalid.reason = NoSetReason::InvalidRecord;
+  invalid.notice = "DeltaTime=50 \"names\" no time\\\n";
+  EXPECT_EQ(ApplyEventJson(invalid),
+            R"({"event":"apply","t":61.112,"plausible":true,"result":22,"timeset":0,"reason":"invalid-record","notice":"DeltaTime=50 \"names\" no time\\\u000a"})");
+}
+
 struct ApplyCase {
   ApplyEvent event;
   const char* line;
@@ -134,17 +165,28 @@ TEST_F(EventsJson, WriterWritesWholeLinesToTheFile) {
             "\n");
 }
 
-TEST_F(EventsJson, OpeningTruncatesAnOldFile) {
-  test::TempDir dir;
-  dir.Write("ev.json", "old contents that are longer than one line\n");
-  std::string error;
-  auto w = OpenJsonEventWriter("ev.json", error);
-  ASSERT_NE(w, nullptr);
-  w->OnApply(Apply(std::nullopt, std::nullopt, false, 0));
-  w->Out().Flush();
-  EXPECT_EQ(dir.Read("ev.json"),
-            R"({"event":"apply","t":61.112,"plausible":false,"timeset":0})"
-            "\n");
+// The events file is a log: a run adds to what the runs before wrote, and a
+// last line that a killed run left unended is ended first.
+TEST_F(EventsJson, OpeningAppendsToAnOldFile) {
+  const std::string line = R"({"event":"apply","t":61.112,"plausible":false,"timeset":0})";
+  const struct {
+    std::string before, after;
+  } cases[] = {
+      {"", line + "\n"},
+      {"old contents that are longer than one line\n",
+       "old contents that are longer than one line\n" + line + "\n"},
+      {"{\"event\":\"min", "{\"event\":\"min\n" + line + "\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    dir.Write("ev.json", c.before);
+    std::string error;
+    auto w = OpenJsonEventWriter("ev.json", error);
+    ASSERT_NE(w, nullptr);
+    w->OnApply(Apply(std::nullopt, std::nullopt, false, 0));
+    w->Out().Flush();
+    EXPECT_EQ(dir.Read("ev.json"), c.after) << c.before;
+  }
 }
 
 TEST_F(EventsJson, UnopenableFileGivesAnError) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
 #include <limits>
 #include <cstdlib>
 #include <ctime>
@@ -705,6 +707,212 @@ TEST_F(IOThreadTest, EveryObserverHearsEveryPulseAndTheSecondItMarks) {
       EXPECT_EQ(heard.place->minute.minute, tx.telegrams[k - 1].minute);
       EXPECT_EQ(heard.place->minute.hour, tx.telegrams[k - 1].hour);
     }
+  }
+}
+
+// Minutes sent an hour off from the truth from one minute on (the truth the
+// sets are measured against stays the transmission's telegrams), or with
+// their bits misread that way.
+MinuteFields HourLater(MinuteFields f) {
+  f.hour += 1;
+  return f;
+}
+
+// Once TEMPUL has set the clock it knows the time: a telegram that disagrees
+// with it sets the clock only when the next ones confirm it.
+TEST_F(IOThreadTest, AWrongPairAfterARightSetDoesNotMoveTheClock) {
+  struct Case {
+    const char* name;
+    int double_check;
+    std::vector<int> misread;   // telegrams whose bits name the hour after
+    std::vector<int> set_from;  // telegrams that set the clock
+    std::vector<NoSetReason> reasons;  // of the applies
+  };
+  using R = NoSetReason;
+  const Case cases[] = {
+      // 3 is misread and not plausible; 4 follows it and passes the check,
+      // but disagrees with the time known; 5 follows no one.
+      {"check on", 1, {3, 4}, {1, 2, 6, 7},
+       {R::NotPlausible, R::None, R::None, R::NotPlausible, R::Guard, R::NotPlausible, R::None,
+        R::None}},
+      // The set of 2 was agreed with by 1: three misread minutes in a row
+      // would be needed.
+      {"check off", 0, {3, 4}, {0, 1, 2, 5, 6, 7},
+       {R::None, R::None, R::None, R::Guard, R::Guard, R::None, R::None, R::None}},
+      {"check off, one misread", 0, {4}, {0, 1, 2, 3, 5, 6, 7},
+       {R::None, R::None, R::None, R::None, R::Guard, R::None, R::None, R::None}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings.DoubleCheck = c.double_check;
+    Transmission tx(kTuesday, 9);
+    for (int k : c.misread) tx.SendBits(k, test::TelegramBits(HourLater(tx.telegrams[k])));
+    Run(tx.pulses);
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SetMinutes(tx), c.set_from);
+    ExpectSetsExact(tx);
+    std::vector<NoSetReason> reasons;
+    for (const ApplyEvent& e : events.applies) reasons.push_back(e.reason);
+    EXPECT_EQ(reasons, c.reasons);
+    TearDown();
+  }
+}
+
+// A real change of the time received (here the transmission goes on an hour
+// later from telegram 3 on) is taken once it is confirmed.
+TEST_F(IOThreadTest, ARealChangeOfTheTimeIsTakenOnceConfirmed) {
+  struct Case {
+    int double_check;
+    std::vector<int> set_from;
+  } const cases[] = {
+      {0, {0, 1, 2, 5, 6, 7}},
+      {1, {1, 2, 6, 7}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings.DoubleCheck = c.double_check;
+    std::vector<MinuteFields> sent;
+    MinuteFields f = kTuesday;
+    for (int k = 0; k < 9; ++k, f = test::NextMinute(f)) sent.push_back(k >= 3 ? HourLater(f) : f);
+    Transmission tx(sent);
+    Run(tx.pulses);
+    SCOPED_TRACE(c.double_check);
+    EXPECT_EQ(SetMinutes(tx), c.set_from);
+    ExpectSetsExact(tx);
+    TearDown();
+  }
+}
+
+// With the check off the first set rests on one minute alone; when that
+// minute was misread, the next two sound minutes put the clock right, and
+// no set after that is wrong.
+TEST_F(IOThreadTest, AWrongFirstSetIsCorrectedByTheNextTwoSoundMinutes) {
+  Transmission tx(kTuesday, 6);
+  tx.SendBits(0, test::TelegramBits(HourLater(tx.telegrams[0])));
+  Run(tx.pulses);
+  const auto sets = cp->SetLog();
+  ASSERT_EQ(SetMinutes(tx), (std::vector<int>{0, 2, 3, 4}));
+  EXPECT_EQ(sets[0].utc_ns - (MinuteUtc(tx.telegrams[0]) + kNsPerSecond +
+                              (sets[0].at - tx.MarkMs(1, 1) * kNsPerMs)),
+            3600 * kNsPerSecond)
+      << "the misread first minute set the clock an hour ahead";
+  for (std::size_t i = 1; i < sets.size(); ++i) {
+    const int k = tx.MinuteOf(sets[i].at / kNsPerMs);
+    EXPECT_EQ(sets[i].utc_ns, MinuteUtc(tx.telegrams[k - 1]) + kNsPerSecond +
+                                  (sets[i].at - tx.MarkMs(k, 1) * kNsPerMs));
+  }
+  ASSERT_GE(events.applies.size(), 2u);
+  EXPECT_EQ(events.applies[1].reason, NoSetReason::Guard);
+  EXPECT_FALSE(events.applies[1].result.has_value()) << "no set attempted";
+  EXPECT_EQ(events.applies[1].timeset, 0);
+}
+
+// The time known is carried on BootTime, which counts a suspend that the
+// monotonic clock leaves out. Played here as a machine that sleeps three
+// hours in minute 3: the transmission goes on three hours later, while the
+// time line (the monotonic clock) has not moved.
+class SuspendingControlProgram : public VirtualControlProgram {
+ public:
+  using VirtualControlProgram::VirtualControlProgram;
+  MonoNs BootTime() override {
+    const MonoNs t = Monotonic();
+    return t >= suspend_at ? t + suspended : t;
+  }
+  MonoNs suspend_at = 0;
+  MonoNs suspended = 0;
+};
+
+TEST_F(IOThreadTest, TheKnownTimeCountsTheTimeSuspended) {
+  struct Case {
+    MonoNs suspended;           // what BootTime counted
+    std::vector<int> set_from;  // telegrams that set the clock
+  } const cases[] = {
+      {3 * 3600 * kNsPerSecond, {0, 1, 2, 3, 4, 5}},  // the time after the resume is known
+      {0, {0, 1, 2, 5}},  // not counted: the new time waits for two confirmations
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::vector<MinuteFields> sent;
+    MinuteFields f = kTuesday;
+    for (int k = 0; k < 7; ++k, f = test::NextMinute(f)) {
+      if (k == 3) {
+        for (int h = 0; h < 3; ++h) f = HourLater(f);
+      }
+      sent.push_back(f);
+    }
+    Transmission tx(sent);
+    auto suspending = std::make_unique<SuspendingControlProgram>(1'700'000'000LL * kNsPerSecond);
+    suspending->suspend_at = tx.MarkMs(3, 30) * kNsPerMs;
+    suspending->suspended = c.suspended;
+    cp = std::move(suspending);
+    Play(std::make_unique<test::PulseSignal>(tx.pulses));
+    SCOPED_TRACE(c.suspended);
+    EXPECT_EQ(SetMinutes(tx), c.set_from);
+    ExpectSetsExact(tx);
+    TearDown();
+  }
+}
+
+// A set that fails for a reason that will repeat is told once, on standard
+// error and in the event, and again only when the reason changes.
+struct FailingSets : DecoderEvents {
+  void OnApply(const ApplyEvent&) override {
+    if (++applies == 2) cp->FailSetDateTime(EPERM);
+  }
+  VirtualControlProgram* cp = nullptr;
+  int applies = 0;
+};
+
+TEST_F(IOThreadTest, ARepeatingReasonForNoSetIsToldOnceAndWhenItChanges) {
+  struct Case {
+    const char* name;
+    int delta;
+    int fail;                   // the first sets fail so
+    bool then_not_permitted;    // from the third on without the right
+    std::vector<NoSetReason> reasons;
+    std::vector<bool> told;
+    std::vector<std::string> words;  // in each notice told
+  };
+  using R = NoSetReason;
+  const Case cases[] = {
+      {"DeltaTime=50", 50, 0, false, {R::InvalidRecord, R::InvalidRecord, R::InvalidRecord},
+       {true, false, false}, {"DeltaTime=50"}},
+      {"refused, then not permitted", 0, EIO, true,
+       {R::Refused, R::Refused, R::NotPermitted, R::NotPermitted}, {true, false, true, false},
+       {"refused", "CAP_SYS_TIME"}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Settings.DeltaTime = c.delta;
+    Transmission tx(kTuesday, static_cast<int>(c.reasons.size()) + 1);
+    cp = std::make_unique<SlowSetControlProgram>(1'700'000'000LL * kNsPerSecond);
+    cp->FailSetDateTime(c.fail);
+    FailingSets failing;
+    failing.cp = cp.get();
+    if (c.then_not_permitted) AddDecoderObserver(&failing);
+    testing::internal::CaptureStderr();
+    Play(std::make_unique<test::PulseSignal>(tx.pulses));
+    const std::string err = testing::internal::GetCapturedStderr();
+    RemoveDecoderObserver(&failing);
+    SCOPED_TRACE(c.name);
+    std::vector<NoSetReason> reasons;
+    std::vector<bool> told;
+    std::vector<std::string> notices;
+    for (const ApplyEvent& e : events.applies) {
+      reasons.push_back(e.reason);
+      told.push_back(!e.notice.empty());
+      if (!e.notice.empty()) notices.push_back(e.notice);
+    }
+    EXPECT_EQ(reasons, c.reasons);
+    EXPECT_EQ(told, c.told);
+    ASSERT_EQ(notices.size(), c.words.size());
+    std::string expected_err;
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+      EXPECT_NE(notices[i].find(c.words[i]), std::string::npos) << notices[i];
+      expected_err += "tempul: " + notices[i] + "\n";
+    }
+    EXPECT_EQ(err, expected_err);
+    TearDown();
   }
 }
 

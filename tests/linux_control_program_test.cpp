@@ -6,18 +6,23 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "app/NotPermittedNotice.h"
 #include "system/ControlProgram.h"
 #include "system/LinuxControlProgram.h"
+#include "system/PriorityFailure.h"
 #include "time/LocalTime.h"
 #include "support/DateTimeRecord.h"
 #include "support/GermanTime.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/Text.h"
 
 namespace tempul {
 namespace {
 
+using test::Contains;
 using test::Record;
 
 int64_t Ns(const timespec& ts) { return int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec; }
@@ -127,10 +132,11 @@ TEST_F(LinuxServices, OtherFailuresAreNotToldAsMissingRight) {
   EXPECT_EQ(told, 0);
 }
 
-TEST_F(LinuxServices, MissingRightShowsTheErrorBoxByDefault) {
+TEST_F(LinuxServices, MissingRightShowsTheProgramsErrorBoxOnce) {
   test::RecordingMessageBoxes boxes;
   clock_.answer = EPERM;
   LinuxControlProgram cp(clock_.Setter());
+  cp.SetNotPermittedNotifier(TellSetTimeNotPermitted);  // as the program does
   cp.SetDateTime(Record(2026, 12, 22, 14, 36, 1), cp.Monotonic());
   cp.SetDateTime(Record(2026, 12, 22, 14, 37, 1), cp.Monotonic());
   const std::vector<test::RecordedBox> expected = {
@@ -174,6 +180,32 @@ TEST_F(LinuxServices, SleepAfterShutdownReturnsFalseAtOnce) {
 
 // Nothing makes the real services by itself: a caller that installed none
 // ends the program instead of setting the machine's clock.
+TEST(PriorityFailure, TheReasonAndTheWayOut) {
+  const struct Case {
+    int error;
+    std::vector<std::string> parts;
+    bool way_out;
+  } cases[] = {
+      {EPERM, {"real-time priority (SCHED_FIFO): Operation not permitted", "normal priority"}, true},
+      {EACCES, {"Permission denied"}, true},
+      {EINVAL, {"real-time priority (SCHED_FIFO): Invalid argument\n"}, false},
+      {ESRCH, {"there is no I/O thread\n"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::string text = PriorityFailureText(c.error, "/opt/tempul/bin/tempul");
+    EXPECT_EQ(text.rfind("tempul: the I/O thread cannot run at real-time priority", 0), 0u);
+    for (const std::string& part : c.parts) EXPECT_TRUE(Contains(text, part)) << text;
+    EXPECT_EQ(Contains(text, "CAP_SYS_NICE: sudo setcap cap_sys_time,cap_sys_nice+ep "
+                             "/opt/tempul/bin/tempul"),
+              c.way_out)
+        << text;
+    // One line.
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+  }
+  EXPECT_TRUE(Contains(RunningProgramPath(), "linux_control_program_test"));
+}
+
 TEST(ControlProgramInUse, OnlyInstalledServicesAreUsed) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(CP(), "control-program services are used before any are installed");

@@ -10,7 +10,9 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QImage>
 #include <QMimeData>
+#include <QSet>
 #include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
@@ -32,10 +34,13 @@
 #include "support/ProcessServices.h"
 #include "support/QtApp.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/Text.h"
 #include "signal/VirtualControlProgram.h"
 
 namespace tempul {
 namespace {
+
+using test::Contains;
 
 const test::RecordedBox kCloseQuestion{
     "Programm beenden",
@@ -298,26 +303,93 @@ TEST_F(MainWindowTest, PlacedFromTheSettingsAndHiddenWithHideWin) {
   EXPECT_EQ((std::vector{x, y, cx, cy}), (std::vector{200, 10, 300, 150}));
 }
 
-TEST_F(MainWindowTest, TheTrayMenuShowsTheHiddenWindowOrEndsTheProgram) {
+TEST_F(MainWindowTest, AToggleShowsACheckMarkWhenOnAndNothingWhenOff) {
+  Settings.AutoExit = 1;
+  Settings.HideWin = 0;
+  auto window = OpenWindow();
+  QMenu* setup = window->MenuAction(IDM_SETUP)->menu();
+  ASSERT_NE(setup, nullptr);
+  setup->popup(QPoint(0, 0));
+  const QImage picture = setup->grab().toImage();
+  // The column left of each toggle's text, where its mark is drawn.
+  const auto marks = [&](int id) {
+    const QRect item = setup->actionGeometry(window->MenuAction(id));
+    QSet<QRgb> colours;
+    for (int x = item.left() + 2; x < item.left() + item.height(); ++x)
+      for (int y = item.top() + 2; y < item.bottom() - 1; ++y)
+        colours.insert(picture.pixel(x, y));
+    return colours.size();
+  };
+  EXPECT_GT(marks(IDM_AUTOEXIT), 1) << "a check mark while on";
+  EXPECT_EQ(marks(IDM_HIDEWIN), 1) << "nothing, not an empty box, while off";
+  setup->hide();
+}
+
+TEST_F(MainWindowTest, TheTrayMenuShowsTheHiddenWindowTheInfoItemsOrEndsTheProgram) {
   Settings.HideWin = 1;
   auto window = OpenWindow();
   QMenu menu;
   FillTrayMenu(menu, *window);
+  QStringList texts;
+  for (const QAction* item : menu.actions()) texts << (item->isSeparator() ? "-" : item->text());
+  EXPECT_EQ(texts.join('|'),
+            "&Anzeigen|-|&Statusanzeige...|-|&Online-Hilfe|&Über...|&Empfangsqualität...|-|&Beenden");
   const QList<QAction*> items = menu.actions();
-  ASSERT_EQ(items.size(), 2);
-  EXPECT_EQ(items[0]->text(), "&Anzeigen");
-  EXPECT_EQ(items[1]->text(), "&Ende");
   EXPECT_FALSE(window->isVisible());
   items[0]->trigger();
   EXPECT_TRUE(window->isVisible());
-  // "Ende" is the menu's: the question while the time is not set.
+  // The "~Info" items are the menu bar's.
+  items[5]->trigger();
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].title, kProductInfoTitle);
+  boxes_.boxes.clear();
+  // "~Beenden" is the menu's "~Ende": the question while the time is not set.
   boxes_.answer = MBID_NO;
-  items[1]->trigger();
+  items[8]->trigger();
   EXPECT_EQ(boxes_.boxes, std::vector{kCloseQuestion});
   EXPECT_FALSE(window->Ended());
   boxes_.answer = MBID_YES;
-  items[1]->trigger();
+  items[8]->trigger();
   EXPECT_TRUE(window->Ended());
+}
+
+TEST_F(MainWindowTest, HiddenWithoutATrayStartsMinimisedAndSaysWhyOnce) {
+  Settings.HideWin = 1;
+  testing::internal::CaptureStderr();
+  QtMainWindow window;
+  window.PlaceMainWindow(QtMainWindow::HiddenStart::kMinimised);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isMinimized());
+  // Once (Qt's offscreen platform may add lines of its own).
+  const std::string notice = QtMainWindow::kMinimisedNotice;
+  EXPECT_TRUE(Contains(err, "no system tray")) << err;
+  EXPECT_EQ(err.find(notice), err.rfind(notice)) << err;
+  // The settings stay: the next start is hidden again.
+  EXPECT_EQ(Settings.HideWin, 1);
+  // Shown, the window is not started hidden: nothing to say.
+  Settings.HideWin = 0;
+  testing::internal::CaptureStderr();
+  QtMainWindow shown;
+  shown.PlaceMainWindow(QtMainWindow::HiddenStart::kMinimised);
+  EXPECT_FALSE(Contains(testing::internal::GetCapturedStderr(), "HideWin"));
+  EXPECT_FALSE(shown.isMinimized());
+}
+
+TEST_F(MainWindowTest, AWindowPlacedOffEveryScreenOpensOnTheNearestAndKeepsTheSetting) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  Settings.WinPosX = -99999;
+  Settings.WinPosY = 10;
+  Settings.WinSizX = 300;
+  Settings.WinSizY = 150;
+  auto window = OpenWindow();
+  EXPECT_EQ(window->frameGeometry(),
+            QRect(screen.x(), screen.y() + screen.height() - 160, 300, 150));
+  EXPECT_EQ(Settings.WinPosX, -99999);
+  // The save takes the real place.
+  int x = 0, y = 0, cx = 0, cy = 0;
+  window->Query(x, y, cx, cy);
+  EXPECT_EQ((std::vector{x, y, cx, cy}), (std::vector{0, 10, 300, 150}));
 }
 
 TEST_F(MainWindowTest, AFontGivenToTheWindowIsTakenAsSizeAndFace) {

@@ -1,4 +1,5 @@
 #include "app/Options.h"
+#include "decoder/Decoders.h"
 
 #include <gtest/gtest.h>
 
@@ -99,11 +100,6 @@ TEST(Options, AcceptedCommandLines) {
          o.simulate = true;
          o.simulate_start_utc_ns = 3976210799 * kSec;
        }},
-      {{"--simulate", "--speed", "max", "--speed", "10"},  // the last one holds
-       [](Options& o) {
-         o.simulate = true;
-         o.speed = 10;
-       }},
       {{"--simulate", "--record", "out.sig"},
        [](Options& o) {
          o.simulate = true;
@@ -123,6 +119,12 @@ TEST(Options, AcceptedCommandLines) {
        }},
       {{"--headless", "--"}, [](Options& o) { o.headless = true; }},
       {{"--help"}, [](Options& o) { o.help = true; }},
+      {{"-h"}, [](Options& o) { o.help = true; }},
+      {{"--headless", "-h", "--bogus"},
+       [](Options& o) {
+         o.headless = true;
+         o.help = true;
+       }},
       {{"--version"}, [](Options& o) { o.version = true; }},
       // --help ends the reading: nothing after it is looked at.
       {{"--headless", "--help", "--bogus", "--speed", "0"},
@@ -152,7 +154,23 @@ TEST(Options, RefusedCommandLinesNameTheFault) {
       {{"--bogus"}, "unrecognized option '--bogus'"},
       {{"--bogus=1"}, "unrecognized option '--bogus'"},
       {{"--sim"}, "unrecognized option '--sim'"},
-      {{"-h"}, "unrecognized option '-h'"},
+      {{"-x"}, "unrecognized option '-x'"},
+      {{"-help"}, "unrecognized option '-help'"},
+      // Given twice, one of the two would go unused: refused, but --device.
+      {{"--events", "a", "--events", "b"},
+       "option '--events' is given twice (only --device may be repeated)"},
+      {{"--replay", "x", "--replay=y"},
+       "option '--replay' is given twice (only --device may be repeated)"},
+      {{"--simulate", "--speed", "max", "--speed", "10"},
+       "option '--speed' is given twice (only --device may be repeated)"},
+      {{"--simulate", "--simulate=2026-12-22T14:34Z"},
+       "option '--simulate' is given twice (only --device may be repeated)"},
+      {{"--record", "a", "--headless", "--record", "a"},
+       "option '--record' is given twice (only --device may be repeated)"},
+      {{"--headless", "--headless"},
+       "option '--headless' is given twice (only --device may be repeated)"},
+      {{"--simulate", "--noise", "seed=1", "--noise", "seed=2"},
+       "option '--noise' is given twice (only --device may be repeated)"},
       {{"-"}, "unexpected argument '-'"},
       {{"file.sig"}, "unexpected argument 'file.sig'"},
       {{"--", "x"}, "unexpected argument 'x'"},
@@ -242,6 +260,49 @@ TEST(Options, RefusedCommandLinesNameTheFault) {
   }
 }
 
+// Devices whose address blocks overlap are refused as one address given twice
+// is: the later would hide the earlier where they meet. A serial port takes
+// eight addresses, a parallel port three, a GPIO line and a joystick one,
+// none beyond FFFF.
+TEST(Options, DevicesWhoseAddressesOverlapAreRefusedNamingBoth) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string error;  // "" when accepted
+  } cases[] = {
+      {{"--device", "300=/dev/ttyUSB0", "--device", "304=/dev/ttyUSB1"},
+       "port addresses 304 to 307 are given to --device twice (300=/dev/ttyUSB0 takes 300 to "
+       "307, 304=/dev/ttyUSB1 takes 304 to 30B)"},
+      {{"--device", "304=/dev/ttyUSB1", "--device", "300=/dev/ttyUSB0"},
+       "port addresses 304 to 307 are given to --device twice (304=/dev/ttyUSB1 takes 304 to "
+       "30B, 300=/dev/ttyUSB0 takes 300 to 307)"},
+      {{"--device", "300=/dev/ttyUSB0", "--device", "308=/dev/ttyUSB1"}, ""},
+      {{"--device", "3F8=/dev/ttyUSB0", "--device", "3fe=gpio:gpiochip0:17"},
+       "port address 3FE is given to --device twice (3F8=/dev/ttyUSB0 takes 3F8 to 3FF, "
+       "3FE=gpio:gpiochip0:17 takes 3FE)"},
+      {{"--device", "3F8=/dev/ttyUSB0", "--device", "3F7=gpio:gpiochip0:17"}, ""},
+      {{"--device", "378=/dev/parport0", "--device", "37A=/dev/input/js0"},
+       "port address 37A is given to --device twice (378=/dev/parport0 takes 378 to 37A, "
+       "37A=/dev/input/js0 takes 37A)"},
+      {{"--device", "378=/dev/parport0", "--device", "37B=/dev/ttyUSB0"}, ""},
+      {{"--device", "376=/dev/ttyUSB0", "--device", "378=/dev/parport0"},
+       "port addresses 378 to 37A are given to --device twice (376=/dev/ttyUSB0 takes 376 to "
+       "37D, 378=/dev/parport0 takes 378 to 37A)"},
+      {{"--device", "201=gpio:gpiochip0:17", "--device", "202=gpio:gpiochip0:18"}, ""},
+      {{"--device", "FFFC=/dev/ttyUSB0", "--device", "ffff=gpio:gpiochip0:17"},
+       "port address FFFF is given to --device twice (FFFC=/dev/ttyUSB0 takes FFFC to FFFF, "
+       "FFFF=gpio:gpiochip0:17 takes FFFF)"},
+      {{"--device", "300=/dev/ttyUSB0", "--device", "310=/dev/ttyUSB1", "--device",
+        "30C=/dev/ttyUSB2"},
+       "port addresses 310 to 313 are given to --device twice (310=/dev/ttyUSB1 takes 310 to "
+       "317, 30C=/dev/ttyUSB2 takes 30C to 313)"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* a : c.args) line += std::string(a) + " ";
+    EXPECT_EQ(Parse(c.args).error, c.error) << line;
+  }
+}
+
 // An output that is the same file as an input or another output is refused,
 // however the two names are spelt; the message names both.
 TEST(Options, NamesThatMeetAreRefused) {
@@ -300,7 +361,12 @@ TEST(Options, UsageTextListsEveryOption) {
   EXPECT_EQ(usage.rfind("Usage: tempul ", 0), 0u);
   for (const char* name : {"--simulate[=TIME]", "--noise SPEC", "--replay FILE", "--record FILE",
                            "--speed N|max", "--device ADDR=DEV", "--headless", "--events PATH",
-                           "--help", "--version"})
+                           "-h, --help", "--version",
+                           // what the user must know to use them
+                           "missing=P", "extra=P", "jitter=MS", "flip=P", "loss=N@P", "seed=N",
+                           "0 to 400", "1 to 86400", "TEMPUL.INI in the working directory",
+                           "SIGINT, SIGTERM and SIGHUP", "Exit status:", "  0  ", "  1  ",
+                           "  2  "})
     EXPECT_NE(usage.find(name), std::string::npos) << name;
   // Every line fits a terminal of 80 columns.
   size_t start = 0;
@@ -310,6 +376,19 @@ TEST(Options, UsageTextListsEveryOption) {
     EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
     start = end + 1;
   }
+}
+
+// --decoder takes the name of a decoder that exists; the help names the
+// option.
+TEST(Options, DecoderIsChosenByName) {
+  EXPECT_EQ(Parse({}).options.decoder, "classic");
+  const ParsedOptions classic = Parse({"--decoder", "classic"});
+  ASSERT_TRUE(classic.ok()) << classic.error;
+  EXPECT_EQ(classic.options.decoder, "classic");
+  EXPECT_EQ(Parse({"--decoder=bogus"}).error,
+            "invalid value 'bogus' for --decoder (expected one of: " + DecoderNames() + ")");
+  EXPECT_EQ(Parse({"--decoder"}).error, "option '--decoder' requires an argument");
+  EXPECT_NE(UsageText().find("--decoder NAME"), std::string::npos);
 }
 
 TEST(Options, UsageErrorGoesOutWithTheHint) {

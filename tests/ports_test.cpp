@@ -67,7 +67,7 @@ class FakeDevice : public PortDevice {
     return script_[i];
   }
   void Write(uint16_t offset, uint8_t value) override { writes.emplace_back(offset, value); }
-  bool Wait(uint16_t offset, unsigned ms) override {
+  bool PauseBetweenPolls(uint16_t offset, unsigned ms) override {
     waits.emplace_back(offset, ms);
     if (log) *log += "W";
     if (on_wait) on_wait(static_cast<int>(waits.size()));

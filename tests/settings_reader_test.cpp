@@ -272,7 +272,9 @@ TEST(LoadSettings, RemovesNewFilesBesideTheLinkedFile) {
   EXPECT_FALSE(std::filesystem::exists(leftover));
 }
 
-TEST(LoadSettings, UnreadableFileKeepsDefaultsSilently) {
+// A file that is there but cannot be read is not taken as missing: a box says
+// so (the system's reason beside it on standard error), and the defaults.
+TEST(LoadSettings, UnreadableFileIsToldAndKeepsDefaults) {
   TempDir dir;
   dir.Write(kConfigFileName, "IOPort=1\n");
   ASSERT_EQ(::chmod(kConfigFileName, 0), 0);
@@ -284,7 +286,12 @@ TEST(LoadSettings, UnreadableFileKeepsDefaultsSilently) {
         SettingsValues defaults = test::SettingsSnapshot();
         if (LoadSettings()) return 1;
         if (test::SettingsSnapshot() != defaults) return 2;
-        if (!boxes.boxes.empty()) return 3;
+        const std::vector<RecordedBox> expected = {
+            {"Configuration load error",
+             "TEMPUL.INI cannot be read (Permission denied).\n\nThe default settings are used, "
+             "and TEMPUL.INI is not overwritten at the end.",
+             kErrorBoxStyle}};
+        if (boxes.boxes != expected) return 3;
         return 0;
       },
       /*as_nobody=*/true);
@@ -292,17 +299,24 @@ TEST(LoadSettings, UnreadableFileKeepsDefaultsSilently) {
   EXPECT_EQ(result, 0);
 }
 
-TEST(LoadSettings, OneMegabyteLineGivesOneBoxPerPiece) {
+// 8128 full pieces of 129 characters, then the last 64 with the line end:
+// a box for each of the first 20, then one box with the count of the rest.
+TEST(LoadSettings, OneMegabyteLineGivesTwentyBoxesAndTheCount) {
   TempDir dir;
   const std::size_t n = 1 << 20;
   dir.Write(kConfigFileName, Rep(n, 'a') + "\nIOMask=5\n");
   RecordingMessageBoxes boxes;
   test::ProcessServices process;
   EXPECT_TRUE(LoadSettings());
-  // 8128 full pieces of 129 characters, then the last 64 with the line end.
-  ASSERT_EQ(boxes.boxes.size(), n / kConfigPieceMax + 1);
+  ASSERT_EQ(boxes.boxes.size(), 21u);
   EXPECT_EQ(boxes.boxes.front(), Invalid(Rep(129, 'a')));
-  EXPECT_EQ(boxes.boxes.back(), Invalid(Rep(n % kConfigPieceMax, 'a') + "\n"));
+  EXPECT_EQ(boxes.boxes[19], Invalid(Rep(129, 'a')));
+  EXPECT_EQ(boxes.boxes.back(),
+            (RecordedBox{"Configuration load error",
+                         std::to_string(n / kConfigPieceMax + 1 - 20) +
+                             " more lines of TEMPUL.INI could not be used.\n\nNo more boxes are "
+                             "shown for them.",
+                         kErrorBoxStyle}));
   EXPECT_EQ(static_cast<int>(Settings.IOMask), 5);
 }
 

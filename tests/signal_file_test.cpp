@@ -11,6 +11,7 @@
 
 #include "time/IsoTime.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "support/TempDir.h"
 
 namespace tempul {

@@ -16,6 +16,7 @@
 #include "time/IsoTime.h"
 #include "ports/Ports.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "support/GermanTime.h"
 #include "support/ProcessServices.h"

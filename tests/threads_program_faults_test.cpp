@@ -13,11 +13,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "support/GermanTime.h"
 #include "support/RunProgram.h"
@@ -42,6 +44,11 @@ std::size_t Count(const std::string& text, const std::string& part) {
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
     ++n;
   return n;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 const char kStart[] = "2026-12-22T14:34:30.000+01:00";
@@ -176,6 +183,87 @@ TEST(ProgramFaults, AReaderThatStopsReadingDoesNotHoldTheClose) {
   EXPECT_TRUE(Contains(dir.Read("TEMPUL.INI"), "FntNameSize=8.Helv\r\n"));
 }
 
+// A reader that went away or a full disk: the program does not run on
+// without its output but ends at once, after the close (the settings are
+// saved, the user's own kept), with status 1 and the reason told once.
+TEST(ProgramFaults, AnOutputThatIsGoneEndsTheProgramAtOnce) {
+  const std::string ini = "DeltaTime=1\r\nIOMask=128\r\n";
+  const struct Case {
+    const char* name;
+    std::function<int(std::string& err)> run;  // the status
+    const char* told;
+  } cases[] = {
+      {"a pipe whose reader is gone",
+       [](std::string& err) {
+         test::RunningTempul program({"--simulate", "--speed", "max", "--headless"});
+         std::string line;
+         EXPECT_TRUE(program.ReadLine(line));  // as `| head -1` reads
+         program.CloseOutput();
+         const int status = program.Wait();
+         err = ReadText(program.err_path());
+         return status;
+       },
+       "tempul: standard output: cannot write: Broken pipe\n"},
+      {"standard output on a full disk",
+       [](std::string& err) {
+         test::Launch launch;
+         launch.out_path = "/dev/full";
+         const auto result = RunTempul({"--simulate", "--speed", "max", "--headless"}, launch);
+         err = result.err;
+         return result.status;
+       },
+       "tempul: standard output: cannot write: No space left on device\n"},
+      {"events on a full disk",
+       [](std::string& err) {
+         const auto result =
+             RunTempul({"--simulate", "--speed", "max", "--headless", "--events", "/dev/full"});
+         err = result.err;
+         return result.status;
+       },
+       "tempul: /dev/full: cannot write: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.Write("TEMPUL.INI", ini);
+    std::string err;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.run(err), 1) << err;  // -1: it ran on until it was killed
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(Count(err, c.told), 1u) << err;
+    // The close ran: TEMPUL.INI written, with what the user had in it.
+    const std::string saved = dir.Read("TEMPUL.INI");
+    EXPECT_TRUE(Contains(saved, "# TEMPUL Konfigurationsdatei\r\n")) << saved;
+    EXPECT_TRUE(Contains(saved, "DeltaTime=1\r\n")) << saved;
+    EXPECT_TRUE(Contains(saved, "IOMask=128\r\n")) << saved;
+  }
+}
+
+// A device named on the command line that could not be used in the whole
+// run: its box tells why, and the run ends with status 1, not 0. (A path no
+// machine has, in front of COM1's /dev/ttyS0, which is so never opened; the
+// clock is not to be set.)
+TEST(ProgramFaults, ADeviceThatNeverOpenedEndsWithStatusOne) {
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "SetSysTime=0\r\nIOPort=1022\r\n");  // COM1 modem status
+  test::RunningTempul program(
+      {"--headless", "--device", "3F8=/dev/tempul-test-no-such-device"});
+  std::string err;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Contains(err, "Receiver device") && std::chrono::steady_clock::now() < give_up) {
+    ::usleep(20000);
+    err = ReadText(program.err_path());
+  }
+  ASSERT_TRUE(Contains(err, "Receiver device")) << err;
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 1);
+  err = ReadText(program.err_path());
+  EXPECT_TRUE(Contains(err, "tempul: --device 3F8=/dev/tempul-test-no-such-device could not be "
+                            "used during the whole run\n"))
+      << err;
+  EXPECT_TRUE(Contains(dir.Read("TEMPUL.INI"), "SetSysTime=0\r\n"));
+}
+
 // ------------------------------------------------------------ signals
 
 // The second of two close signals (a service manager's, timeout's) arrives
@@ -189,6 +277,21 @@ TEST(ProgramFaults, SecondCloseSignalChangesNothing) {
   program.Signal(SIGINT);
   EXPECT_EQ(program.Wait(), 0);
   EXPECT_TRUE(Contains(dir.Read("TEMPUL.INI"), "FntNameSize=8.Helv\r\n"));
+}
+
+// The terminal that went away (SIGHUP) closes the program as SIGTERM does:
+// the settings are saved and the status is 0.
+TEST(ProgramFaults, HangUpClosesAsAConsentedClose) {
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "DeltaTime=1\r\n");
+  test::RunningTempul program({"--simulate", "--headless"});
+  std::string line;
+  ASSERT_TRUE(program.ReadLine(line));
+  program.Signal(SIGHUP);
+  EXPECT_EQ(program.Wait(), 0);
+  const std::string saved = dir.Read("TEMPUL.INI");
+  EXPECT_TRUE(Contains(saved, "# TEMPUL Konfigurationsdatei\r\n")) << saved;
+  EXPECT_TRUE(Contains(saved, "DeltaTime=1\r\n")) << saved;
 }
 
 // A TEMPUL.INI that is not a regular file is not read: a box says so, the

@@ -11,6 +11,7 @@
 
 #include "time/IsoTime.h"
 #include "signal/SignalFile.h"
+#include "signal/SignalRecorder.h"
 #include "signal/SimulatedSignal.h"
 #include "support/GermanTime.h"
 #include "support/RunProgram.h"
@@ -47,6 +48,12 @@ TEST(ProgramTest, RefusesBadStartsBeforeAnythingHappens) {
       {{"--simulate", "--device", "3F8=/dev/ttyUSB0"}, 2, "--device cannot be used with"},
       {{"--device", "201=gpio:gpiochip0", "--headless"}, 2, "gpio:CHIP:LINE"},
       {{"--device", "3F8=ttyUSB0", "--headless"}, 2, "'ttyUSB0' is no device"},
+      {{"--device", "300=/dev/ttyUSB0", "--device", "304=/dev/ttyUSB1", "--headless"}, 2,
+       "port addresses 304 to 307 are given to --device twice"},
+      {{"--headless", "--events", "a.jsonl", "--events", "b.jsonl"}, 2,
+       "tempul: option '--events' is given twice (only --device may be repeated)"},
+      {{"--replay", "bad.signal", "--replay", "missing.signal"}, 2,
+       "option '--replay' is given twice"},
   };
   for (const Case& c : cases) {
     const auto result = RunTempul(c.args);
@@ -57,9 +64,13 @@ TEST(ProgramTest, RefusesBadStartsBeforeAnythingHappens) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "TEMPUL.INI"))
         << "nothing may happen after a refused start";
   }
-  const auto help = RunTempul({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_TRUE(Contains(help.out, "--simulate"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.jsonl"));
+  for (const char* asked : {"--help", "-h"}) {
+    const auto help = RunTempul({asked});
+    EXPECT_EQ(help.status, 0) << asked;
+    EXPECT_TRUE(Contains(help.out, "--simulate")) << asked;
+    EXPECT_TRUE(Contains(help.out, "Exit status:")) << asked;
+  }
 }
 
 TEST(ProgramTest, SimulatorSetsTheClockAndAutoExitEnds) {

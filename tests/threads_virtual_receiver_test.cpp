@@ -73,7 +73,7 @@ TEST_P(VirtualReceiverThreads, EveryReadIsTheLevelAtTheReadersInstant) {
 
   std::atomic<bool> done{false};
   std::thread io([&] {
-    while (rx->Wait(0, 1)) (void)INP8(0x201);
+    while (rx->PauseBetweenPolls(0, 1)) (void)INP8(0x201);
     done = true;
   });
   int reads = 0, wrong = 0, backwards = 0;

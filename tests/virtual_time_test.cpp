@@ -216,7 +216,7 @@ MonoNs PollUntilChange(VirtualControlProgram& cp, VirtualReceiver& rx, unsigned 
   const uint8_t before = rx.Read(0);
   *waits = 0;
   while (rx.Read(0) == before) {
-    if (!rx.Wait(0, ms)) return -1;
+    if (!rx.PauseBetweenPolls(0, ms)) return -1;
     ++*waits;
   }
   return cp.Now();
@@ -253,7 +253,7 @@ TEST_F(VirtualTime, ReceiverJumpsAreShortAtAFiniteSpeed) {
   VirtualReceiver rx(cp, Script({{12 * kNsPerSecond + 400'000, 0x80}, {13 * kNsPerSecond, 0}}), 0);
   std::vector<MonoNs> instants;
   while (rx.Read(0) == 0) {
-    ASSERT_TRUE(rx.Wait(0, 1));
+    ASSERT_TRUE(rx.PauseBetweenPolls(0, 1));
     instants.push_back(cp.Now());
   }
   ASSERT_GE(instants.size(), 3u);
@@ -269,7 +269,7 @@ TEST_F(VirtualTime, ReceiverJumpsAreShortAtAFiniteSpeed) {
 TEST_F(VirtualTime, ReceiverWaitWithoutIntervalGoesToTheChange) {
   VirtualControlProgram cp(start_);
   VirtualReceiver rx(cp, Script({{7 * kMs + 5, 0x80}, {8 * kMs, 0}}), 0);
-  EXPECT_TRUE(rx.Wait(0, 0));
+  EXPECT_TRUE(rx.PauseBetweenPolls(0, 0));
   EXPECT_EQ(cp.Now(), 7 * kMs + 5);
   EXPECT_EQ(rx.Read(0), 0x80);
 }
@@ -284,7 +284,7 @@ TEST_F(VirtualTime, EndOfTheSignalShutsTheTimeLineDown) {
   EXPECT_EQ(PollUntilChange(cp, rx, 1, &waits), 600 * kMs);
   EXPECT_TRUE(rx.SourceEnded());
   EXPECT_FALSE(cp.IsShutDown());
-  EXPECT_FALSE(rx.Wait(0, 1));
+  EXPECT_FALSE(rx.PauseBetweenPolls(0, 1));
   EXPECT_TRUE(cp.IsShutDown());
   EXPECT_EQ(cp.Now(), 600 * kMs);
   EXPECT_FALSE(cp.Sleep(1));
@@ -296,7 +296,7 @@ TEST_F(VirtualTime, ReceiverWithoutChangesReadsIdleAndEndsAtOnce) {
   VirtualReceiver rx(cp, Script({}), 0xA5);
   EXPECT_EQ(rx.Read(0), 0xA5);
   EXPECT_TRUE(rx.SourceEnded());
-  EXPECT_FALSE(rx.Wait(0, 1));
+  EXPECT_FALSE(rx.PauseBetweenPolls(0, 1));
   EXPECT_TRUE(cp.IsShutDown());
 }
 
@@ -304,7 +304,7 @@ TEST_F(VirtualTime, ReceiverWaitAfterShutdownFails) {
   VirtualControlProgram cp(start_);
   VirtualReceiver rx(cp, Script({{kNsPerSecond, 0x80}}), 0);
   cp.Shutdown();
-  EXPECT_FALSE(rx.Wait(0, 1));
+  EXPECT_FALSE(rx.PauseBetweenPolls(0, 1));
   EXPECT_EQ(cp.Now(), 0);
 }
 

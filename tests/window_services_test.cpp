@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cerrno>
 #include <thread>
 
+#include "app/NotPermittedNotice.h"
 #include "support/QtApp.h"
 #include "window/BoxText.h"
 #include "system/LinuxControlProgram.h"
 #include "window/QtDesktop.h"
+#include "window/QtFontDialog.h"
 #include "window/QtFonts.h"
 #include "window/QtMessageBoxes.h"
 
@@ -117,6 +122,36 @@ TEST(QtFontsTest, SizeDotFace) {
   EXPECT_EQ(cut, "9.ÄÄÄÄÄÄÄÄÄ");  // 20 bytes: no half character
 }
 
+TEST(QtFontsTest, TheFontDialogOffersOnlyWhatTheSettingKeeps) {
+  test::EnsureQtApplication();
+  QFontDialog dialog(QFont("DejaVu Sans", 10));
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  const auto visible = [&dialog](auto* kind) {
+    int n = 0;
+    for (QWidget* w : dialog.findChildren<std::remove_pointer_t<decltype(kind)>*>())
+      if (w->isVisibleTo(&dialog)) ++n;
+    return n;
+  };
+  // Qt's dialog: face, style and size lists; underline and strike-out.
+  ASSERT_EQ(visible(static_cast<QListView*>(nullptr)), 3);
+  ASSERT_EQ(visible(static_cast<QCheckBox*>(nullptr)), 2);
+  OfferOnlyFaceAndSize(dialog);
+  EXPECT_EQ(visible(static_cast<QListView*>(nullptr)), 2);
+  EXPECT_EQ(visible(static_cast<QCheckBox*>(nullptr)), 0);
+  // What it gives back is what "size.face" keeps, and the next start shows.
+  QFont picked("DejaVu Serif", 14);
+  picked.setBold(true);
+  picked.setItalic(true);
+  picked.setUnderline(true);
+  dialog.setCurrentFont(picked);
+  const std::string setting = FontNameSize(dialog.currentFont(), 78);
+  EXPECT_EQ(setting, "14.DejaVu Serif");
+  const QFont next = FontFromNameSize(setting, QFont());
+  EXPECT_EQ(next.family(), "DejaVu Serif");
+  EXPECT_EQ(next.pointSize(), 14);
+  EXPECT_FALSE(next.bold() || next.italic() || next.underline());
+}
+
 TEST(QtDesktopTest, LowerLeftCornerYUpOntoTopLeftYDown) {
   const QRect desktop(0, 0, 1024, 768);
   const struct Case {
@@ -134,6 +169,33 @@ TEST(QtDesktopTest, LowerLeftCornerYUpOntoTopLeftYDown) {
   // A desktop that does not start at the origin.
   EXPECT_EQ(FrameRectFromLowerLeft({10, 10, 100, 50}, QRect(100, 50, 800, 600)),
             QRect(110, 590, 100, 50));
+}
+
+TEST(QtDesktopTest, AFrameOnNoScreenMovesOntoTheNearest) {
+  const QList<QRect> screens{QRect(0, 0, 1024, 768), QRect(1024, 0, 1280, 1024)};
+  const struct Case {
+    QRect frame, placed;
+  } cases[] = {
+      {QRect(200, 608, 300, 150), QRect(200, 608, 300, 150)},    // on the first
+      {QRect(-250, 100, 300, 150), QRect(-250, 100, 300, 150)},  // in part
+      {QRect(-99999, 608, 300, 150), QRect(0, 608, 300, 150)},   // far left
+      {QRect(5000, 900, 300, 150), QRect(1024 + 1280 - 300, 874, 300, 150)},  // right of both
+      {QRect(100, 800, 300, 150), QRect(100, 768 - 150, 300, 150)},           // below the first
+      {QRect(1100, -500, 300, 150), QRect(1100, 0, 300, 150)},                // above the second
+      {QRect(-5000, -5000, 2000, 2000), QRect(0, 0, 2000, 2000)},  // larger: top-left shows
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame.x());
+    EXPECT_EQ(OntoNearestScreen(c.frame, screens), c.placed);
+  }
+  EXPECT_EQ(OntoNearestScreen(QRect(-99999, 0, 10, 10), {}), QRect(-99999, 0, 10, 10));
+  // Positions no desktop has, as a hand-edited file may hold them, neither
+  // overflow nor wrap round onto the screen.
+  const QRect far = FrameRectFromLowerLeft({INT32_MIN, INT32_MAX, INT32_MAX, 150},
+                                           QRect(0, 0, 1024, 768));
+  EXPECT_LT(far.x(), -1000000);
+  EXPECT_LT(far.y(), -1000000);
+  EXPECT_EQ(OntoNearestScreen(far, screens).topLeft(), QPoint(0, 0));
 }
 
 // Records the thread each box was shown on.

@@ -7,8 +7,12 @@
 #include <QImage>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "support/GermanTime.h"
@@ -79,6 +83,65 @@ TEST(X11WindowTest, AnXServerThatDoesNotAnswerMeansHeadless) {
   EXPECT_TRUE(Contains(result.err, "tempul: no display can be opened; running headless\n"))
       << result.err;
   EXPECT_TRUE(Contains(result.out, " Time: 14:36  Date: 22.12.2026 \n")) << result.out;
+}
+
+TEST(X11WindowTest, AWaylandDisplayThatDoesNotAnswerMeansHeadless) {
+  test::TempDir dir;
+  dir.Write("TEMPUL.INI", "AutoExit=1\r\n");
+  // A compositor's socket left behind, and one that was never there.
+  const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(stale, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir.path() / "wayland-0").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(stale);  // bound, never listened: a connection is refused
+  for (const char* display : {"wayland-0", "wayland-7"}) {
+    SCOPED_TRACE(display);
+    // Qt's platform not named (ctest names the offscreen one), no X display.
+    test::DisplayScope no_x("", nullptr);
+    unsetenv("DISPLAY");
+    setenv("WAYLAND_DISPLAY", display, 1);
+    setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    const auto result =
+        test::RunTempul({"--simulate=2026-12-22T14:34:30+01:00", "--speed", "max"});
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(Contains(result.err, "tempul: no display can be opened; running headless\n"))
+        << result.err;
+    EXPECT_TRUE(Contains(result.out, " Time: 14:36  Date: 22.12.2026 \n")) << result.out;
+  }
+}
+
+TEST(X11WindowTest, AWindowPlacedOffEveryScreenOpensOnItAndSavesWhereItWas) {
+  test::Xvfb x(1024, 768);
+  ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
+  test::DisplayScope on_x(x.display());
+  test::TempDir dir;
+  // As a monitor unplugged since the last run leaves it.
+  dir.Write("TEMPUL.INI", "WinPosX=-99999\r\nWinPosY=45\r\nWinSizX=320\r\nWinSizY=170\r\n");
+  test::RunningTempul program({"--simulate", "--speed", "30", "--events", "-"});
+  std::string line;
+  ASSERT_TRUE(program.ReadLine(line));  // a minute decoded: the window is up
+  const std::string shot = (dir.path() / "screen.png").string();
+  ASSERT_EQ(std::system(("import -display " + x.display() + " -window root " + shot).c_str()), 0);
+  const QImage screen(QString::fromStdString(shot));
+  ASSERT_FALSE(screen.isNull());
+  // At the left edge of the screen, 45 pixels above its bottom.
+  const int top = 768 - 45 - 170;
+  EXPECT_EQ(screen.pixelColor(4, top + 100), QColor(204, 204, 204));
+  EXPECT_EQ(screen.pixelColor(315, top + 150), QColor(204, 204, 204));
+  // While it runs the settings keep what they held; the save writes the
+  // real place.
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), 0);
+  const std::string ini = dir.Read("TEMPUL.INI");
+  for (const char* kept : {"WinPosX=0\r\n", "WinPosY=45\r\n", "WinSizX=320\r\n",
+                           "WinSizY=170\r\n"})
+    EXPECT_TRUE(Contains(ini, kept)) << kept << "\n" << ini;
 }
 
 TEST(X11WindowTest, SigtermEndsTheWindowAsAConsentedClose) {

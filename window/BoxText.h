@@ -12,4 +12,9 @@ namespace tempul {
 // other text each byte from 0x80 on is the character of code page 850.
 std::string BoxTextToUtf8(const std::string& text);
 
+// Bytes of TEMPUL.INI for a line on standard error: in double quotes, on one
+// line (a control character as \n, \r, \t or \xNN; quotes and backslashes
+// escaped), the rest as in a box.
+std::string QuotedLineText(const std::string& bytes);
+
 }  // namespace tempul

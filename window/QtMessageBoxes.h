@@ -43,6 +43,7 @@ class QtMessageBoxService : public MessageBoxService {
   // queued to the user-interface thread and the call returns at once: MBID_OK
   // for a box with OK, MBID_ERROR (no answer, taken as No) for a question.
   int Show(const std::string& title, const std::string& text, uint32_t style) override;
+  bool OnStandardError() const override { return stopped_; }
 
  private:
   QPointer<QWidget> owner_;

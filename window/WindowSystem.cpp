@@ -32,4 +32,15 @@ void ErrorBox(const std::string& title, const std::string& text) {
   WinMessageBox(title, text, kErrorBoxStyle);
 }
 
+void StandardErrorLine(const std::string& where, const std::string& what) {
+  WriteStandardError(where + ": " + what + "\n");
+}
+
+void ErrorBoxWithLine(const std::string& title, const std::string& text,
+                      const std::string& where, const std::string& what) {
+  if (current->OnStandardError()) return StandardErrorLine(where, title + ": " + what);
+  ErrorBox(title, text);
+  StandardErrorLine(where, what);
+}
+
 }  // namespace tempul

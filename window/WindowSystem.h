@@ -34,6 +34,8 @@ class MessageBoxService {
   virtual ~MessageBoxService() = default;
   // Shows a modal box and returns the button pressed.
   virtual int Show(const std::string& title, const std::string& text, uint32_t style) = 0;
+  // True when the boxes go to standard error (no display).
+  virtual bool OnStandardError() const { return false; }
 };
 
 // Writes each box to standard error: its title on one line, its text as it
@@ -41,6 +43,7 @@ class MessageBoxService {
 class StderrMessageBoxService : public MessageBoxService {
  public:
   int Show(const std::string& title, const std::string& text, uint32_t style) override;
+  bool OnStandardError() const override { return true; }
 };
 
 // The service in use (standard error until another is installed). Install a
@@ -53,5 +56,15 @@ int WinMessageBox(const std::string& title, const std::string& text, uint32_t st
 
 // The error box of start-up and of the configuration reader (style 0x4040).
 void ErrorBox(const std::string& title, const std::string& text);
+
+// One line on standard error in the form of compilers and Unix tools:
+// "where: what", where naming a file (and line: "TEMPUL.INI:3").
+void StandardErrorLine(const std::string& where, const std::string& what);
+
+// The error box and beside it its line on standard error. Where the boxes go
+// to standard error themselves, the line alone stands for both, the box's
+// title after where: "TEMPUL.INI:3: Configuration load error: unknown key".
+void ErrorBoxWithLine(const std::string& title, const std::string& text,
+                      const std::string& where, const std::string& what);
 
 }  // namespace tempul

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "dialogs/DialogProcedures.h"
+#include "dialogs/DialogTable.h"
 #include "resources/DialogIds.h"
 
 namespace tempul::test {
@@ -14,11 +14,14 @@ std::optional<int32_t> ControlState::Colour(int row, int column) const {
 }
 
 DialogDouble::DialogDouble(int dialog_id)
-    : template_(FindDialogTemplate(dialog_id)), procedure_(DialogProcedureOf(dialog_id)) {
-  if (!template_ || !procedure_) {
+    : template_(nullptr), procedure_(nullptr) {
+  const DialogResource* dialog = FindDialog(dialog_id);
+  if (!dialog) {
     ADD_FAILURE() << "no dialog " << dialog_id;
     return;
   }
+  template_ = &dialog->layout;
+  procedure_ = dialog->procedure;
   for (std::size_t i = 0; i < template_->control_count; ++i) {
     const ControlTemplate& t = template_->controls[i];
     if (t.id == kNoId) continue;

@@ -1,6 +1,7 @@
 #include "ProcessServices.h"
 
 #include "decoder/DecoderState.h"
+#include "settings/ConfigFileSeen.h"
 #include "settings/Settings.h"
 #include "system/ControlProgram.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 void Reset(ControlProgram* cp) {
   SetDefaultSettings();
+  ForgetConfigFileSeen();
   ResetDecoderState();
   SetControlProgram(cp);
 }

@@ -93,7 +93,8 @@ std::string TempFile(const char* what) {
 ProgramResult RunTempul(const std::vector<std::string>& args, const Launch& launch) {
   const std::string out_path = TempFile("out");
   const std::string err_path = TempFile("err");
-  const int out = open(out_path.c_str(), O_WRONLY | O_TRUNC);
+  const int out = open(launch.out_path.empty() ? out_path.c_str() : launch.out_path.c_str(),
+                       O_WRONLY | O_TRUNC);
   const int err = open(err_path.c_str(), O_WRONLY | O_TRUNC);
   const pid_t pid = Spawn(args, out, err, launch);
   close(out);
@@ -109,7 +110,8 @@ ProgramResult RunTempul(const std::vector<std::string>& args, const Launch& laun
 
 RunningTempul::RunningTempul(const std::vector<std::string>& args) {
   int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  // Not inherited: the program must not hold the reader's end itself.
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   err_path_ = TempFile("err");
   const int err = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
   pid_ = Spawn(args, fds[1], err);
@@ -145,6 +147,11 @@ bool RunningTempul::ReadLine(std::string& line) {
 }
 
 void RunningTempul::Signal(int sig) { kill(pid_, sig); }
+
+void RunningTempul::CloseOutput() {
+  if (out_fd_ >= 0) close(out_fd_);
+  out_fd_ = -1;
+}
 
 int RunningTempul::Wait() {
   const int status = WaitStatus(pid_);

@@ -20,6 +20,9 @@ struct Launch {
   std::vector<int> closed;  // descriptors closed in the program (0, 1, 2)
   long file_size_limit = -1;  // RLIMIT_FSIZE in bytes (SIGXFSZ ignored); -1: none
   long data_limit = -1;       // RLIMIT_DATA in bytes; -1: none
+  // Standard output goes to this file (opened for writing) instead of being
+  // kept; empty: kept in ProgramResult::out.
+  std::string out_path{};
 };
 
 // A program that has not ended after this long is killed and counts as not
@@ -40,6 +43,8 @@ class RunningTempul {
   // Its standard output as a descriptor, for a test that reads it itself or
   // not at all.
   int out_fd() const { return out_fd_; }
+  // The reader goes away: its end of the pipe is closed.
+  void CloseOutput();
   void Signal(int sig);
   pid_t pid() const { return pid_; }
   // Waits for the end (killing it after kMostSecondsPerRun); the exit

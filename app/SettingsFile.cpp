@@ -1,0 +1,188 @@
+#include "app/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace tempul {
+
+namespace {
+
+// A settings file is a few lines; anything larger is not one.
+constexpr std::size_t kMostBytes = 64 * 1024;
+
+std::string_view Trim(std::string_view s) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Options that make no sense in a file: they end the program at once or
+// name the file itself.
+bool FileMayHold(std::string_view name) {
+  return name != "help" && name != "version" && name != "config";
+}
+
+// The yes or no of an option without a value; false when it is neither.
+bool ParseSwitch(std::string_view v, bool& on) {
+  static constexpr std::string_view kOn[] = {"yes", "true", "on", "1"};
+  static constexpr std::string_view kOff[] = {"no", "false", "off", "0"};
+  for (std::string_view w : kOn)
+    if (v == w) return on = true, true;
+  for (std::string_view w : kOff)
+    if (v == w) return on = false, true;
+  return false;
+}
+
+// Reads the whole file; an errno, or 0.
+int ReadFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return error;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > kMostBytes) {
+      ::close(fd);
+      return EFBIG;
+    }
+  }
+  ::close(fd);
+  return 0;
+}
+
+}  // namespace
+
+bool ParseSettingsFile(const std::string& path, const std::string& text,
+                       std::vector<FileSetting>& settings, std::string& error) {
+  settings.clear();
+  int number = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = Trim(std::string_view(text).substr(at, end - at));
+    at = end + 1;
+    ++number;
+    const auto fail = [&](const std::string& reason) {
+      error = path + ":" + std::to_string(number) + ": " + reason;
+      return false;
+    };
+    if (line.empty() || line.front() == '#') continue;
+    if (line.find('\0') != std::string_view::npos) return fail("a NUL byte in the line");
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return fail("expected 'option = value'");
+    const std::string name(Trim(line.substr(0, eq)));
+    const std::string_view value = Trim(line.substr(eq + 1));
+    if (name.empty()) return fail("no option before '='");
+    OptionValue kind;
+    if (!LookUpOption(name, kind) || !FileMayHold(name))
+      return fail("unknown option '" + name + "'");
+    if (name != "device") {
+      for (const FileSetting& s : settings)
+        if (s.name == name)
+          return fail("'" + name + "' is given twice (first on line " + std::to_string(s.line) +
+                      ")");
+    }
+    FileSetting setting{name, "--" + name, number};
+    if (kind == OptionValue::None) {
+      bool on = false;
+      if (!ParseSwitch(value, on))
+        return fail("'" + name + "' takes yes or no, not '" + std::string(value) + "'");
+      if (!on) continue;
+    } else if (kind == OptionValue::Required && value.empty()) {
+      return fail("'" + name + "' needs a value");
+    } else if (!value.empty()) {
+      setting.argument += "=" + std::string(value);
+    }
+    const std::string problem = CheckOptionValue(
+        name, kind == OptionValue::None || value.empty() ? std::nullopt
+                                                         : std::optional<std::string_view>(value));
+    if (!problem.empty()) return fail(problem);
+    settings.push_back(std::move(setting));
+  }
+  return true;
+}
+
+std::string DefaultSettingsFilePath(const char* xdg_config_home, const char* home) {
+  // A relative XDG_CONFIG_HOME is to be ignored, says the base directory
+  // specification.
+  if (xdg_config_home && xdg_config_home[0] == '/')
+    return std::string(xdg_config_home) + "/tempul/tempul.conf";
+  if (home && home[0] == '/') return std::string(home) + "/.config/tempul/tempul.conf";
+  return "";
+}
+
+StartOptions ReadStartOptions(int argc, const char* const* argv) {
+  StartOptions start;
+  start.parsed = ParseOptions(argc, argv);
+  if (!start.parsed.ok()) {
+    start.status = 2;
+    return start;
+  }
+  const Options& given = start.parsed.options;
+  if (given.help || given.version) return start;
+
+  std::string path;
+  if (given.config_file) {
+    path = *given.config_file;
+  } else {
+    path = DefaultSettingsFilePath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    // Only a file that is there is read (and told when it cannot be): a home
+    // that may not be searched, or none, means none.
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return start;
+  }
+  std::string text;
+  if (const int error = ReadFile(path, text)) {
+    start.parsed.error = "cannot read the settings file '" + path + "': " +
+                         (error == EINVAL ? "not a regular file" : std::strerror(error));
+    start.status = 1;
+    return start;
+  }
+  std::vector<FileSetting> settings;
+  std::string error;
+  if (!ParseSettingsFile(path, text, settings, error)) {
+    start.parsed.error = error;
+    start.status = 2;
+    return start;
+  }
+
+  // The file's settings first, less those the command line gives; then the
+  // command line.
+  const std::vector<std::string> on_command_line = GivenOptionNames(argc, argv);
+  std::vector<const char*> args{argc > 0 ? argv[0] : "tempul"};
+  for (const FileSetting& s : settings)
+    if (std::find(on_command_line.begin(), on_command_line.end(), s.name) ==
+        on_command_line.end())
+      args.push_back(s.argument.c_str());
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+  start.parsed = ParseOptions(static_cast<int>(args.size()), args.data());
+  if (!start.parsed.ok()) {
+    if (args.size() > static_cast<std::size_t>(argc))
+      start.parsed.error += " (with the settings of '" + path + "')";
+    start.status = 2;
+  }
+  return start;
+}
+
+}  // namespace tempul

@@ -1,0 +1,62 @@
+#include "app/TimeService.h"
+
+#include <vector>
+
+#include "app/TimeDaemons.h"
+#include "decoder/DecoderEvents.h"
+#include "decoder/RefclockSamples.h"
+#include "files/ChronySock.h"
+#include "files/NtpShm.h"
+#include "files/RefclockSender.h"
+
+namespace tempul {
+
+namespace {
+
+// Told once when TEMPUL sets the real clock and a time daemon runs beside it.
+class DaemonCheck : public TimeService {
+ public:
+  DaemonCheck() { AddDecoderObserver(&warning_); }
+  ~DaemonCheck() override { RemoveDecoderObserver(&warning_); }
+
+ private:
+  TimeDaemonWarning warning_;
+};
+
+class Outputs : public TimeService {
+ public:
+  explicit Outputs(std::vector<std::unique_ptr<RefclockOutput>> outputs)
+      : sender_(std::move(outputs)),
+        samples_(SystemClockAt, [this](const RefclockSample& s) { sender_.Push(s); }) {
+    AddDecoderObserver(&samples_);
+  }
+  ~Outputs() override { RemoveDecoderObserver(&samples_); }
+
+ private:
+  RefclockSender sender_;
+  RefclockSamples samples_;
+};
+
+class Both : public TimeService {
+ public:
+  Both(std::unique_ptr<TimeService> a, std::unique_ptr<TimeService> b)
+      : a_(std::move(a)), b_(std::move(b)) {}
+
+ private:
+  std::unique_ptr<TimeService> a_, b_;
+};
+
+}  // namespace
+
+std::unique_ptr<TimeService> StartTimeService(const Options& options) {
+  std::vector<std::unique_ptr<RefclockOutput>> outputs;
+  if (options.sock_path) outputs.push_back(std::make_unique<ChronySockClient>(*options.sock_path));
+  if (options.shm_unit) outputs.push_back(std::make_unique<NtpShmSegment>(*options.shm_unit));
+  std::unique_ptr<TimeService> samples;
+  if (!outputs.empty()) samples = std::make_unique<Outputs>(std::move(outputs));
+  // On a virtual time line the clock TEMPUL sets is virtual: no fight.
+  if (options.simulate || options.replay_file) return samples;
+  return std::make_unique<Both>(std::move(samples), std::make_unique<DaemonCheck>());
+}
+
+}  // namespace tempul

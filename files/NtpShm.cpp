@@ -1,0 +1,166 @@
+#include "files/NtpShm.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "files/LogMessage.h"
+
+namespace tempul {
+
+namespace {
+
+constexpr int64_t kNsPerSec = 1'000'000'000;
+constexpr int64_t kRetryNs = kNsPerSec;
+
+int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t{ts.tv_sec} * kNsPerSec + ts.tv_nsec;
+}
+
+// Seconds and nanoseconds of a UTC instant, rounded toward the past.
+void Split(int64_t utc_ns, time_t& sec, unsigned& nsec) {
+  int64_t s = utc_ns / kNsPerSec;
+  int64_t ns = utc_ns % kNsPerSec;
+  if (ns < 0) {
+    ns += kNsPerSec;
+    --s;
+  }
+  sec = static_cast<time_t>(s);
+  nsec = static_cast<unsigned>(ns);
+}
+
+// Every store reaches the segment in program order: the reader in the other
+// process sees valid cleared before count moves, and the fields before count
+// moves again.
+template <typename T, typename V>
+void Store(T& field, V value, const std::function<void()>& after_store) {
+  std::atomic_thread_fence(std::memory_order_release);
+  *const_cast<volatile T*>(&field) = static_cast<T>(value);
+  std::atomic_thread_fence(std::memory_order_release);
+  if (after_store) after_store();
+}
+
+std::string KeyText(int unit) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%08x", static_cast<unsigned>(kNtpShmKeyBase + unit));
+  return buf;
+}
+
+}  // namespace
+
+void WriteShmSample(ShmTime& shm, const RefclockSample& sample,
+                    const std::function<void()>& after_store) {
+  time_t clock_sec, receive_sec;
+  unsigned clock_nsec, receive_nsec;
+  Split(sample.clock_utc_ns, clock_sec, clock_nsec);
+  Split(sample.receive_utc_ns, receive_sec, receive_nsec);
+
+  Store(shm.valid, 0, after_store);
+  Store(shm.count, shm.count + 1, after_store);
+  Store(shm.mode, 1, after_store);
+  Store(shm.clockTimeStampSec, clock_sec, after_store);
+  Store(shm.clockTimeStampUSec, clock_nsec / 1000, after_store);
+  Store(shm.receiveTimeStampSec, receive_sec, after_store);
+  Store(shm.receiveTimeStampUSec, receive_nsec / 1000, after_store);
+  Store(shm.leap, static_cast<int>(sample.leap), after_store);
+  Store(shm.precision, kShmPrecision, after_store);
+  Store(shm.clockTimeStampNSec, clock_nsec, after_store);
+  Store(shm.receiveTimeStampNSec, receive_nsec, after_store);
+  Store(shm.count, shm.count + 1, after_store);
+  Store(shm.valid, 1, after_store);
+}
+
+std::string NtpShmErrorText(int unit, int error) {
+  const std::string what =
+      "NTP shared memory unit " + std::to_string(unit) + " (key " + KeyText(unit) + ")";
+  const std::string reason = std::strerror(error);
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return what + ": cannot attach it: " + reason +
+             "; it belongs to another user. Let the time daemon make it writable for TEMPUL "
+             "(chrony: \"refclock SHM " +
+             std::to_string(unit) +
+             ":perm=0666\"; ntpd: a unit of 2 or more), or remove it (ipcrm -M " + KeyText(unit) +
+             ") while no program uses it and start TEMPUL before the time daemon";
+    case EINVAL:
+      return what + ": a segment of another size has that key: " + reason +
+             "; remove it (ipcrm -M " + KeyText(unit) + ") while no program uses it";
+    default:
+      return what + ": cannot attach it: " + reason;
+  }
+}
+
+NtpShmSegment::NtpShmSegment(int unit, Report report)
+    : unit_(unit), report_(std::move(report)) {}
+
+NtpShmSegment::~NtpShmSegment() { Detach(); }
+
+void NtpShmSegment::Tell(const std::string& message) {
+  if (report_)
+    report_(message);
+  else
+    LogMessage(LogPriority::Warning, message);
+}
+
+void NtpShmSegment::Detach() {
+  if (shm_) shmdt(shm_);
+  shm_ = nullptr;
+  id_ = -1;
+}
+
+bool NtpShmSegment::Attach(int64_t now_ns) {
+  if (shm_) {
+    // Still the segment that has the key? One removed with ipcrm lives on
+    // for those attached but no reader will look at it again.
+    if (shmget(Key(), 0, 0) == id_) return true;
+    Detach();
+    next_try_ns_ = 0;  // look for the new one now
+  }
+  if (now_ns < next_try_ns_) return false;
+  next_try_ns_ = now_ns + kRetryNs;
+
+  int id = shmget(Key(), sizeof(ShmTime), 0);
+  bool made = false;
+  if (id < 0 && errno == ENOENT) {
+    id = shmget(Key(), sizeof(ShmTime), IPC_CREAT | IPC_EXCL | 0600);
+    made = id >= 0;
+    if (id < 0 && errno == EEXIST) id = shmget(Key(), sizeof(ShmTime), 0);
+  }
+  void* at = id < 0 ? reinterpret_cast<void*>(-1) : shmat(id, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) {
+    const int error = errno;
+    if (error != told_errno_) {
+      told_errno_ = error;
+      Tell(NtpShmErrorText(unit_, error));
+    }
+    return false;
+  }
+  shm_ = static_cast<ShmTime*>(at);
+  id_ = id;
+  if (made) {
+    std::memset(shm_, 0, sizeof *shm_);
+    shm_->mode = 1;
+    shm_->precision = kShmPrecision;
+    shm_->nsamples = 3;
+  }
+  if (told_errno_ != 0) Tell("NTP shared memory unit " + std::to_string(unit_) + ": attached");
+  told_errno_ = 0;
+  return true;
+}
+
+void NtpShmSegment::Open() { Attach(MonotonicNs()); }
+
+void NtpShmSegment::Send(const RefclockSample& sample) {
+  if (!Attach(MonotonicNs())) return;
+  WriteShmSample(*shm_, sample);
+}
+
+}  // namespace tempul
