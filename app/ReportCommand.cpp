@@ -213,10 +213,12 @@ bool CollectFromEventsFile(const std::string& path, ReceptionStats& stats, MonoN
       e.accepted = *accepted;
       e.minute = static_cast<uint16_t>(Int(Field(line, "minute")).value_or(0));
       e.hour = static_cast<uint16_t>(Int(Field(line, "hour")).value_or(0));
-      const auto verdict = Field(line, "verdict");
-      const auto known = verdict ? VerdictNamed(*verdict) : std::nullopt;
+      // A minute not accepted names its reason (files of older versions do not).
+      const auto reason = Field(line, "reason");
+      const auto known = reason ? VerdictNamed(*reason) : std::nullopt;
+      if (reason && !known) return fail("a minute of an unknown reason '" + *reason + "'");
       e.verdict = known.value_or(e.accepted ? MinuteVerdict::Accepted : MinuteVerdict::NoSync);
-      stats.AddMinute(e, known.has_value());
+      stats.AddMinute(e, known.has_value() || e.accepted);
     } else if (*event == "apply") {
       ApplyEvent e;
       e.t = *t;

@@ -23,6 +23,7 @@ struct PulseEvent {
 
 struct MinuteEvent {
   MonoNs t = 0;  // time base when the minute was decoded
+  MonoNs began = 0;  // the start of its minute mark, as the decoder places it (0: not known)
   bool accepted = false;
   uint16_t minute = 0, hour = 0, day = 0, month = 0, year = 0;  // as decoded
   MinuteVerdict verdict = MinuteVerdict::Accepted;

@@ -21,6 +21,7 @@ void Report(const Pulse& pulse, const PulseOutcome& out) {
     const DecodedMinute& d = *out.decoded;
     MinuteEvent e;
     e.t = CP().Monotonic();
+    e.began = d.began;
     e.accepted = d.accepted();
     e.minute = d.minute;
     e.hour = d.hour;

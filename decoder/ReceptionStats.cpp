@@ -135,8 +135,11 @@ void ReceptionStats::AddPulse(const PulseEvent& e) {
 }
 
 void ReceptionStats::AddMinute(const MinuteEvent& e, bool verdict_known) {
-  // Without pulses (an events file): decoded at the end of second 58.
-  const MonoNs began = minute_mark_start_ >= 0 ? minute_mark_start_ : e.t - 58 * kNsPerSecond;
+  // Where the decoder does not say: the last minute mark; without pulses (an
+  // events file), the end of second 58, where minutes are decoded.
+  const MonoNs began = e.began > 0               ? e.began
+                       : minute_mark_start_ >= 0 ? minute_mark_start_
+                                                 : e.t - 58 * kNsPerSecond;
   StripCell cell = LoadCell(MinuteOf(began));
   cell.decoded = true;
   cell.verdict = e.verdict;

@@ -116,9 +116,9 @@ class ReceptionStats {
   void Clear();
 
   void AddPulse(const PulseEvent& e);
-  // A decoded minute; it began with the last pulse taken as a minute mark
-  // (without pulses: when it was decoded). verdict_known false: e.verdict
-  // says nothing beyond e.accepted.
+  // A decoded minute, in the cell of the minute it began in (e.began; where
+  // not known, the last pulse taken as a minute mark). verdict_known false:
+  // e.verdict says nothing beyond e.accepted.
   void AddMinute(const MinuteEvent& e, bool verdict_known = true);
   // An application of a telegram; offset_ms: how far the set moved the clock,
   // where known.

@@ -1,7 +1,7 @@
 // A record that one thread writes and another reads whole, without a lock:
 // the writer never waits, the reader tries again when it caught the record
 // in the middle of a write (a sequence number, odd while writing, and the
-// record's bytes in relaxed atomic words).
+// record's bytes in atomic words).
 #pragma once
 
 #include <atomic>
@@ -25,8 +25,9 @@ class SeqRecord {
     std::memcpy(words, &value, sizeof(T));
     const uint32_t seq = seq_.load(std::memory_order_relaxed);
     seq_.store(seq + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (std::size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_relaxed);
+    // Released word by word: a reader that sees any of them sees the odd
+    // sequence number too (no fences, which ThreadSanitizer cannot follow).
+    for (std::size_t i = 0; i < kWords; ++i) words_[i].store(words[i], std::memory_order_release);
     seq_.store(seq + 2, std::memory_order_release);
   }
 
@@ -36,8 +37,7 @@ class SeqRecord {
     for (;;) {
       const uint32_t before = seq_.load(std::memory_order_acquire);
       if (before & 1) continue;
-      for (std::size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
+      for (std::size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_acquire);
       if (seq_.load(std::memory_order_relaxed) == before) break;
     }
     T value;

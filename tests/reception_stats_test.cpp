@@ -10,6 +10,7 @@
 
 #include "decoder/DecoderEvents.h"
 #include "decoder/DecoderState.h"
+#include "decoder/Decoders.h"
 #include "decoder/IOThread.h"
 #include "decoder/ReceptionObserver.h"
 #include "decoder/ReceptionStats.h"
@@ -221,8 +222,11 @@ TEST(ReceptionStatsTest, ADayOfMinutesKeepsTheSameMemory) {
   EXPECT_EQ(s.figures.minutes_decoded, 25 * 60);
 }
 
-// The real recording through the I/O thread and the observer.
-TEST(ReceptionStatsTest, RealRecording) {
+// The real recording through the I/O thread and the observer, with each
+// decoder.
+class RealRecording : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealRecording, CountsWhatTheDecoderDid) {
   test::UseGermanTime();
   SignalFile file;
   std::string error;
@@ -253,7 +257,9 @@ TEST(ReceptionStatsTest, RealRecording) {
   ReceptionStats stats;
   ReceptionObserver observer(stats);
   AddDecoderObserver(&observer);
+  UseDecoder(FindDecoder(GetParam()));
   IOThreadProc(0);
+  UseDecoder(nullptr);
   RemoveDecoderObserver(&observer);
   DetachAllPortDevices();
 
@@ -272,9 +278,19 @@ TEST(ReceptionStatsTest, RealRecording) {
   // minutes; the marks themselves stay mostly clean.
   EXPECT_EQ(taken, s.figures.sets);
   EXPECT_GE(taken, 5);
-  EXPECT_EQ(taken + not_confirmed, s.figures.minutes_accepted);
-  EXPECT_EQ(decoded, s.figures.minutes_decoded);
-  EXPECT_GE(rejected, 5);
+  // One cell for each minute; a decoder may report two results in one
+  // minute (the tolerant one: the first minute as without sync, then its
+  // judgement a few seconds later): the cell keeps the last.
+  EXPECT_LE(decoded, s.figures.minutes_decoded);
+  EXPECT_GE(decoded, s.figures.minutes_decoded - 2);
+  if (std::string(GetParam()) == "classic") {
+    EXPECT_EQ(taken + not_confirmed, s.figures.minutes_accepted);
+    EXPECT_EQ(decoded, s.figures.minutes_decoded);
+  }
+  // The classic decoder loses minutes to the spikes (the tolerant one may not).
+  if (std::string(GetParam()) == "classic") {
+    EXPECT_GE(rejected, 5);
+  }
   ASSERT_TRUE(s.clean_percent);
   EXPECT_GT(*s.clean_percent, 90);
   EXPECT_LT(*s.clean_percent, 100);
@@ -286,6 +302,8 @@ TEST(ReceptionStatsTest, RealRecording) {
   for (int i = 0; i < kZeroBand.from_ms / kLengthBinMs; ++i) short_pulses += s.lengths[i];
   EXPECT_GT(short_pulses, 50u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Decoders, RealRecording, ::testing::Values("classic", "tolerant"));
 
 }  // namespace
 }  // namespace tempul

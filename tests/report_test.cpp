@@ -1,6 +1,6 @@
 // tempul report: the page made from the real recording (its pictures parsed
-// as XML, its figures against the statistics), from an events file, and the
-// errors a user can make.
+// as XML, its figures against the statistics), from an events file (with and
+// without the reasons of its minutes), and the errors a user can make.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -121,14 +121,17 @@ TEST(ReportTest, ToStandardOutputAndFromAnEventsFile) {
             "{\"event\":\"apply\",\"t\":61.112,\"plausible\":true,\"set\":\"2026-12-22T14:36:01.112+01:00\","
             "\"result\":0,\"timeset\":1}\n"
             "{\"event\":\"minute\",\"t\":119.212,\"accepted\":false,\"minute\":36,\"hour\":14,\"day\":22,"
-            "\"month\":12,\"year\":26}\n");
+            "\"month\":12,\"year\":26}\n"
+            "{\"event\":\"minute\",\"t\":179.212,\"accepted\":false,\"minute\":37,\"hour\":14,\"day\":22,"
+            "\"month\":12,\"year\":26,\"reason\":\"parity-hour\"}\n");
   const auto result = RunTempul({"report", "events.jsonl"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Page page = ReadPage(result.out);
   ASSERT_EQ(page.error, "");
-  EXPECT_TRUE(HasText(page.texts.at("figures"), "Gestellt: 1-mal, Minuten dekodiert: 2, davon gültig: 1"));
-  EXPECT_EQ(std::count(page.results.begin(), page.results.end(), "dekodiert und übernommen"), 1);
-  EXPECT_EQ(std::count(page.results.begin(), page.results.end(), "abgelehnt (Grund unbekannt)"), 1);
+  EXPECT_TRUE(HasText(page.texts.at("figures"), "Gestellt: 1-mal, Minuten dekodiert: 3, davon gültig: 1"));
+  // Each minute in its own cell: decoded at the end of its second 58.
+  EXPECT_EQ(page.results, (std::vector<std::string>{"dekodiert und übernommen",
+                                                    "abgelehnt (Grund unbekannt)", "Paritätsfehler"}));
 }
 
 TEST(ReportTest, ErrorsNameTheFileTheLineAndTheReasonAndLeaveNoPage) {
