@@ -18,6 +18,7 @@
 #include "decoder/Decoders.h"
 #include "decoder/IOThread.h"
 #include "decoder/ReceptionObserver.h"
+#include "files/FileIdentity.h"
 #include "ports/Ports.h"
 #include "settings/ConfigFile.h"
 #include "settings/Settings.h"
@@ -125,17 +126,19 @@ bool WriteAll(int fd, const std::string& text) {
 
 // The page to a file: written beside it and renamed over it, so that a
 // failed write leaves an older page whole.
-bool WriteFileWhole(const std::string& path, const std::string& text, std::string& error) {
+bool WriteFileWhole(const std::string& name, const std::string& text, std::string& error) {
+  // A link stays a link: the file it points to is replaced.
+  const std::string path = FollowLinks(name);
   const std::string temporary = path + ".new";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    error = "cannot write '" + path + "': " + std::strerror(errno);
+    error = "cannot write '" + name + "': " + std::strerror(errno);
     return false;
   }
   const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
   const int write_errno = errno;
   if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write '" + path + "': " + std::strerror(written ? errno : write_errno);
+    error = "cannot write '" + name + "': " + std::strerror(written ? errno : write_errno);
     ::unlink(temporary.c_str());
     return false;
   }
@@ -263,6 +266,12 @@ int RunReportCommand(int argc, const char* const* argv) {
     }
   }
   if (!input) return Usage("no file given");
+  // The page never replaces what the report reads.
+  if (output && *output != "-") {
+    for (const std::string& read : {*input, std::string(kConfigFileName)})
+      if (SameFile(IdentifyFile(*output), IdentifyFile(read)))
+        return Usage("the page would replace '" + read + "', which the report reads");
+  }
   const DecoderFactory factory = FindDecoder(decoder);
   if (!factory) return Usage("unknown decoder '" + decoder + "' (" + DecoderNames() + ")");
 

@@ -152,6 +152,10 @@ TEST(ReportTest, ErrorsNameTheFileTheLineAndTheReasonAndLeaveNoPage) {
       {{"report", "bad.signal", "--frobnicate"}, 2, "unknown option '--frobnicate'"},
       {{"report", test::TestDataPath(kRecording), "-o", "no/such/dir/page.html"}, 1,
        "cannot write 'no/such/dir/page.html'"},
+      {{"report", "bad.signal", "-o", "./bad.signal"}, 2,
+       "the page would replace 'bad.signal', which the report reads"},
+      {{"report", "bad.signal", "-o", "TEMPUL.INI"}, 2,
+       "the page would replace 'TEMPUL.INI', which the report reads"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -161,7 +165,20 @@ TEST(ReportTest, ErrorsNameTheFileTheLineAndTheReasonAndLeaveNoPage) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_EQ(dir.Read("old.html"), "an older page");
+  EXPECT_EQ(dir.Read("bad.signal"), "# tempul-signal 1\n0.000000 00\n0.5 zz\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "TEMPUL.INI"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "old.html.new"));
+}
+
+TEST(ReportTest, APageThroughALinkReplacesTheFileItPointsTo) {
+  test::TempDir dir;
+  dir.Write("pages.html", "an older page");
+  std::filesystem::create_symlink("pages.html", dir.path() / "latest.html");
+  const auto result = RunTempul({"report", test::TestDataPath(kRecording), "-o", "latest.html"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "latest.html"));
+  EXPECT_EQ(ReadPage(dir.Read("pages.html")).error, "");
+  EXPECT_EQ(ReadPage(dir.Read("pages.html")).svg_ids.size(), 4u);
 }
 
 TEST(ReportTest, HelpTellsTheCommand) {
