@@ -48,8 +48,13 @@ TEST(RefclockSender, NeverWaitsForAnOutputAndKeepsOrder) {
 
   const auto begin = std::chrono::steady_clock::now();
   int taken = 0;
-  for (int i = 0; i < 100; ++i)
-    if (sender.Push({i, i, LeapIndicator::None})) ++taken;
+  std::vector<int64_t> pushed;  // the samples the queue took, in order
+  for (int i = 0; i < 100; ++i) {
+    if (sender.Push({i, i, LeapIndicator::None})) {
+      ++taken;
+      pushed.push_back(i);
+    }
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(100));
   // One is being sent, the queue holds the rest it can.
   EXPECT_LE(taken, static_cast<int>(RefclockSender::kMostQueued) + 1);
@@ -57,9 +62,9 @@ TEST(RefclockSender, NeverWaitsForAnOutputAndKeepsOrder) {
 
   stuck->Release();
   sender.Flush();
-  const std::vector<RefclockSample> got = stuck->Got();
-  ASSERT_EQ(got.size(), static_cast<std::size_t>(taken));
-  for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].clock_utc_ns, int64_t(i));
+  std::vector<int64_t> got;
+  for (const RefclockSample& s : stuck->Got()) got.push_back(s.clock_utc_ns);
+  EXPECT_EQ(got, pushed);
 }
 
 }  // namespace
