@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "time/Nanoseconds.h"
+
 namespace tempul {
 
 FileStamp StampOf(const struct stat& st) {
@@ -12,7 +14,7 @@ FileStamp StampOf(const struct stat& st) {
   stamp.device = st.st_dev;
   stamp.inode = st.st_ino;
   stamp.size = st.st_size;
-  stamp.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  stamp.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
   return stamp;
 }
 
