@@ -82,7 +82,10 @@ void ChronySockClient::Fault(int error) {
   }
   told_errno_ = error;
   unheard_ = true;
-  const std::string text = ChronySockErrorText(path_, error);
+  Tell(ChronySockErrorText(path_, error));
+}
+
+void ChronySockClient::Tell(const std::string& text) {
   if (report_)
     report_(text);
   else
@@ -135,11 +138,7 @@ void ChronySockClient::Send(const RefclockSample& sample) {
     told_errno_ = 0;
     if (unheard_) {
       unheard_ = false;
-      const std::string text = "chrony socket '" + path_ + "': samples are taken";
-      if (report_)
-        report_(text);
-      else
-        LogMessage(LogPriority::Warning, text);
+      Tell("chrony socket '" + path_ + "': samples are taken");
     }
     return;
   }
