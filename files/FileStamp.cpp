@@ -18,11 +18,16 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
+uint64_t ContentHashOf(std::string_view bytes, uint64_t hash) {
+  for (const char c : bytes) hash = ContentHashStep(hash, static_cast<unsigned char>(c));
+  return hash;
+}
+
 bool ContentHashOfFile(const std::string& path, uint64_t& hash) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   hash = kContentHashStart;
-  unsigned char buffer[65536];
+  char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
@@ -33,7 +38,7 @@ bool ContentHashOfFile(const std::string& path, uint64_t& hash) {
       return false;
     }
     if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i) hash = ContentHashStep(hash, buffer[i]);
+    hash = ContentHashOf(std::string_view(buffer, static_cast<std::size_t>(n)), hash);
   }
   ::close(fd);
   return true;

@@ -250,6 +250,26 @@ TEST(SaveAfterAnEdit, TheChangedFileIsKeptBeside) {
   }
 }
 
+// What a save wrote is what the next save compares with: the file it wrote,
+// touched but not changed, is no edit.
+TEST(SaveAfterAnEdit, TheFileASaveWroteIsNoEditAtTheNextSave) {
+  TempDir dir;
+  dir.Write(kConfigFileName, "IOMask=4\r\n");
+  RecordingMessageBoxes boxes;
+  test::ProcessServices process;
+  LoadSettings();
+  Settings.IOMask = 128;
+  ASSERT_TRUE(SaveSettings(nullptr));
+  const timespec times[2] = {{1, 0}, {1, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, kConfigFileName, times, 0), 0);
+  test::StandardErrorCapture err;
+  EXPECT_TRUE(SaveSettings(nullptr));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(dir.Read(kConfigFileName), DefaultFile());
+  EXPECT_EQ(FilesHere(), std::vector<std::string>{"TEMPUL.INI"});
+  EXPECT_EQ(err.Text(), "");
+}
+
 // Where the edited file cannot be kept beside it (a directory the user may
 // not write), it is not overwritten either: the save fails and says why.
 TEST(SaveAfterAnEdit, AnEditThatCannotBeKeptIsNotOverwritten) {
