@@ -20,6 +20,7 @@
 #include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/RunProgram.h"
+#include "support/SettingsBoxes.h"
 #include "support/SettingsFields.h"
 #include "support/StandardErrorCapture.h"
 #include "support/TempDir.h"
@@ -29,15 +30,11 @@ namespace tempul {
 namespace {
 
 using test::Contains;
+using test::Invalid;
 using test::RecordedBox;
 using test::RecordingMessageBoxes;
 using test::SettingsValues;
 using test::TempDir;
-
-RecordedBox Invalid(const std::string& line) {
-  return {"Configuration load error", "Configuration parameter invalid:\n\n" + line + "\n\n",
-          kErrorBoxStyle};
-}
 
 struct MessageCase {
   const char* name;
