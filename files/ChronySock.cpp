@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "files/LogMessage.h"
+#include "time/CivilDate.h"
+#include "time/Nanoseconds.h"
 
 namespace tempul {
 
 namespace {
-
-constexpr int64_t kNsPerSec = 1'000'000'000;
 
 // The faults of a daemon that is not (yet) there or is restarting.
 bool Transient(int error) {
@@ -29,17 +29,13 @@ static_assert(sizeof(ChronySockSample) == 16 + 8 + 4 * 4 || sizeof(time_t) != 8,
 ChronySockSample MakeChronySockSample(const RefclockSample& sample) {
   ChronySockSample s;
   std::memset(&s, 0, sizeof s);
-  int64_t sec = sample.receive_utc_ns / kNsPerSec;
-  int64_t ns = sample.receive_utc_ns % kNsPerSec;
-  if (ns < 0) {
-    ns += kNsPerSec;
-    --sec;
-  }
+  const int64_t sec = FloorDiv(sample.receive_utc_ns, kNsPerSecond);
+  const int64_t ns = sample.receive_utc_ns - sec * kNsPerSecond;
   s.tv.tv_sec = static_cast<time_t>(sec);
   s.tv.tv_usec = static_cast<suseconds_t>(ns / 1000);
   // The offset from the microseconds the record carries, so that the two
   // together name the true time to the nanosecond.
-  const int64_t receive_us_ns = sec * kNsPerSec + (ns / 1000) * 1000;
+  const int64_t receive_us_ns = sec * kNsPerSecond + (ns / 1000) * 1000;
   s.offset = static_cast<double>(sample.clock_utc_ns - receive_us_ns) / 1e9;
   s.pulse = 0;
   s.leap = static_cast<int>(sample.leap);
@@ -86,7 +82,10 @@ void ChronySockClient::Fault(int error) {
   }
   told_errno_ = error;
   unheard_ = true;
-  const std::string text = ChronySockErrorText(path_, error);
+  Tell(ChronySockErrorText(path_, error));
+}
+
+void ChronySockClient::Tell(const std::string& text) {
   if (report_)
     report_(text);
   else
@@ -139,11 +138,7 @@ void ChronySockClient::Send(const RefclockSample& sample) {
     told_errno_ = 0;
     if (unheard_) {
       unheard_ = false;
-      const std::string text = "chrony socket '" + path_ + "': samples are taken";
-      if (report_)
-        report_(text);
-      else
-        LogMessage(LogPriority::Warning, text);
+      Tell("chrony socket '" + path_ + "': samples are taken");
     }
     return;
   }

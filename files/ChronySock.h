@@ -44,7 +44,6 @@ class ChronySockClient : public RefclockOutput {
   ChronySockClient& operator=(const ChronySockClient&) = delete;
 
   void Send(const RefclockSample& sample) override;
-  bool Connected() const { return fd_ >= 0; }
   // Samples handed to the socket.
   uint64_t Sent() const { return sent_; }
 
@@ -53,6 +52,8 @@ class ChronySockClient : public RefclockOutput {
   ssize_t SendOnce(const ChronySockSample& record);
   void Close();
   void Fault(int error);
+  // To the report given, else to standard error as a warning.
+  void Tell(const std::string& text);
 
   const std::string path_;
   Report report_;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tempul {
 
@@ -26,6 +27,8 @@ inline constexpr uint64_t kContentHashStart = 14695981039346656037ull;
 constexpr uint64_t ContentHashStep(uint64_t hash, unsigned char byte) {
   return (hash ^ byte) * 1099511628211ull;
 }
+// The hash carried on over bytes.
+uint64_t ContentHashOf(std::string_view bytes, uint64_t hash = kContentHashStart);
 
 // The hash of the file's whole contents; false, with errno set, when it
 // cannot be read.

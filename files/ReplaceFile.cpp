@@ -26,7 +26,7 @@ bool Failed(int& error) {
   return false;
 }
 
-bool WriteAllAt(int fd, const std::string& text, off_t offset) {
+bool WriteAllAt(int fd, std::string_view text, off_t offset) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -214,7 +214,8 @@ bool KeepBeside(const std::string& path, const std::string& suffix, std::string&
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = Failed(error);
     if (n <= 0) break;
-    ok = WriteAllAt(out, std::string(buffer, static_cast<std::size_t>(n)), offset) || Failed(error);
+    ok = WriteAllAt(out, std::string_view(buffer, static_cast<std::size_t>(n)), offset) ||
+         Failed(error);
     offset += n;
   }
   ok = ok && (::fsync(out) == 0 || Failed(error));

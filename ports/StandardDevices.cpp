@@ -38,7 +38,7 @@ bool ParseGpio(const std::string& text, GpioName& out) {
   return true;
 }
 
-std::shared_ptr<PortDevice> MakeGpio(const std::string& text, uint16_t address,
+std::shared_ptr<DeviceDriver> MakeGpio(const std::string& text, uint16_t address,
                                      std::string& error) {
   GpioName name;
   if (!ParseGpio(text, name)) {
@@ -48,17 +48,17 @@ std::shared_ptr<PortDevice> MakeGpio(const std::string& text, uint16_t address,
   return std::make_shared<GpioDevice>(name.chip, name.line, text, address);
 }
 
-std::shared_ptr<PortDevice> MakeParallel(const std::string& text, uint16_t address,
+std::shared_ptr<DeviceDriver> MakeParallel(const std::string& text, uint16_t address,
                                          std::string& /*error*/) {
   return std::make_shared<ParallelDevice>(text, address);
 }
 
-std::shared_ptr<PortDevice> MakeJoystick(const std::string& text, uint16_t address,
+std::shared_ptr<DeviceDriver> MakeJoystick(const std::string& text, uint16_t address,
                                          std::string& /*error*/) {
   return std::make_shared<GamePortDevice>(text, address, nullptr, false);
 }
 
-std::shared_ptr<PortDevice> MakeSerial(const std::string& text, uint16_t address,
+std::shared_ptr<DeviceDriver> MakeSerial(const std::string& text, uint16_t address,
                                        std::string& /*error*/) {
   return std::make_shared<SerialDevice>(text, address);
 }
@@ -69,8 +69,8 @@ struct DeviceType {
   std::string_view prefix;
   uint16_t block_length;  // the addresses the device takes from its own on
   // The device text names at address, or null with error saying why not.
-  std::shared_ptr<PortDevice> (*make)(const std::string& text, uint16_t address,
-                                      std::string& error);
+  std::shared_ptr<DeviceDriver> (*make)(const std::string& text, uint16_t address,
+                                        std::string& error);
 };
 
 constexpr DeviceType kDeviceTypes[] = {
@@ -93,8 +93,8 @@ uint16_t Fitting(uint16_t from, uint16_t length) {
 }
 
 // The device text names at address, or null with error saying why not.
-std::shared_ptr<PortDevice> MakeDevice(const std::string& text, uint16_t address,
-                                       std::string& error) {
+std::shared_ptr<DeviceDriver> MakeDevice(const std::string& text, uint16_t address,
+                                         std::string& error) {
   if (const DeviceType* type = TypeOf(text)) return type->make(text, address, error);
   error = "'" + text + "' is no device (expected a path such as /dev/ttyUSB0, or gpio:CHIP:LINE)";
   return nullptr;
@@ -136,10 +136,9 @@ uint16_t DeviceBlockLength(uint16_t address, const std::string& text) {
 
 std::shared_ptr<DeviceDriver> AttachDevice(uint16_t address, const std::string& text) {
   std::string error;
-  std::shared_ptr<PortDevice> device = MakeDevice(text, address, error);
-  if (!device) return nullptr;
-  AttachPortDevice(address, DeviceBlockLength(address, text), device);
-  return std::dynamic_pointer_cast<DeviceDriver>(device);
+  std::shared_ptr<DeviceDriver> device = MakeDevice(text, address, error);
+  if (device) AttachPortDevice(address, DeviceBlockLength(address, text), device);
+  return device;
 }
 
 }  // namespace tempul

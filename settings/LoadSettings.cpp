@@ -36,13 +36,14 @@ std::string OfPiece(const ConfigReport& report) {
 
 // Tells a number stored other than written, and a port mask that can never
 // show a signal: IOPort "70000" does not fit 0 to 65535: stored as 4464.
-void TellNumber(ConfigReport& report, const ConfigKey& k, std::string_view value) {
-  const ConfigNumber n = ReadConfigNumber(value);
+// n is the value read as a number.
+void TellNumber(ConfigReport& report, const ConfigKey& k, std::string_view value,
+                const ConfigNumber& n) {
   const bool mask_empty = k.word == &Settings.IOMask && (Settings.IOMask & 0xFFu) == 0;
-  const bool as_written = !value.empty() && n.digits &&
-                          (k.word ? n.FitsUnsigned16() : n.FitsSigned32()) &&
-                          value.substr(n.end).find_first_not_of(" \t\n\v\f\r") ==
-                              std::string_view::npos;
+  const std::string_view rest = value.substr(n.end);
+  const bool trailing = rest.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos;
+  const bool as_written =
+      !value.empty() && n.digits && (k.word ? n.FitsUnsigned16() : n.FitsSigned32()) && !trailing;
   if (as_written && !mask_empty) return;
   if (!NextLineShown(report)) return CountLine(report);
   std::string reasons;
@@ -56,8 +57,7 @@ void TellNumber(ConfigReport& report, const ConfigKey& k, std::string_view value
   } else {
     if (k.word && !n.FitsUnsigned16()) add("does not fit 0 to 65535");
     if (k.number && !n.FitsSigned32()) add("does not fit -2147483648 to 2147483647");
-    const std::string_view rest = value.substr(n.end);
-    if (rest.find_first_not_of(" \t\n\v\f\r") != std::string_view::npos) {
+    if (trailing) {
       // A letter after the digits is most likely hexadecimal ("0x3F8", "3F8h").
       const bool letter = std::isalpha(static_cast<unsigned char>(rest.front())) != 0;
       add("has " + QuotedLineText(std::string(rest)) + " after its number, which is ignored" +
@@ -107,12 +107,13 @@ void ApplyConfigPiece(std::string_view piece, ConfigReport& report) {
 
   for (const ConfigKey& k : kConfigKeys) {
     if (!k.Is(key)) continue;
-    if (k.number) {
-      *k.number = ConfigDecimal(value);
-      TellNumber(report, k, value);
-    } else if (k.word) {
-      *k.word = static_cast<uint16_t>(static_cast<uint32_t>(ConfigDecimal(value)) & 0xFFFFu);
-      TellNumber(report, k, value);
+    if (k.number || k.word) {
+      const ConfigNumber n = ReadConfigNumber(value);
+      if (k.number)
+        *k.number = n.value;
+      else
+        *k.word = static_cast<uint16_t>(static_cast<uint32_t>(n.value) & 0xFFFFu);
+      TellNumber(report, k, value, n);
     } else if (value.size() > kFntNameSizeMax) {
       if (!NextUnusableLineShown(report)) return CountUnusableLine(report);
       TellUnusableLine(report, "Configuration parameter too long", std::string(value),

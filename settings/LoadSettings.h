@@ -24,8 +24,4 @@ bool LoadSettingsFromFile(const std::string& path);
 void LoadSettingsFrom(ConfigBytes& bytes);
 void LoadSettingsFromBytes(std::string_view bytes);
 
-// Acts on one piece: skips a comment or an empty line, stores a setting, or
-// shows the box for a line it cannot use.
-void ApplyConfigPiece(std::string_view piece);
-
 }  // namespace tempul

@@ -112,9 +112,7 @@ bool SaveSettingsTo(const std::string& path, FrameGeometry* frame) {
   if (seen && ::stat(target.c_str(), &st) == 0) {
     ConfigFileSeen.kind = ConfigFileSeenRecord::kRead;
     ConfigFileSeen.stamp = StampOf(st);
-    uint64_t hash = kContentHashStart;
-    for (const char c : text) hash = ContentHashStep(hash, static_cast<unsigned char>(c));
-    ConfigFileSeen.hash = hash;
+    ConfigFileSeen.hash = ContentHashOf(text);
   }
   return true;
 }

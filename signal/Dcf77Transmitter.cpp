@@ -8,19 +8,18 @@ namespace tempul {
 
 namespace {
 
-constexpr int64_t kNsPerSec = 1'000'000'000;
 constexpr int64_t kSecondsPerDay = 86400;
 
 int64_t LastSundayOneUtc(int year, int month, int last_day) {
   const int64_t last = DaysFromCivil(year, month, last_day);
   const int64_t sunday = last - WeekdayFromDays(last);
-  return (sunday * kSecondsPerDay + 3600) * kNsPerSec;
+  return (sunday * kSecondsPerDay + 3600) * kNsPerSecond;
 }
 
 int64_t FloorToMinute(int64_t utc_ns) { return FloorDiv(utc_ns, kNsPerMinute) * kNsPerMinute; }
 
 int UtcYear(int64_t utc_ns) {
-  return static_cast<int>(CivilFromDays(FloorDiv(utc_ns, kSecondsPerDay * kNsPerSec)).year);
+  return static_cast<int>(CivilFromDays(FloorDiv(utc_ns, kSecondsPerDay * kNsPerSecond)).year);
 }
 
 // True when the minute beginning at m is one of the 60 whose telegrams are
@@ -57,7 +56,7 @@ bool IsGermanSummerTime(int64_t utc_ns) {
 LegalTime GermanLegalTime(int64_t utc_ns) {
   LegalTime lt;
   lt.summer = IsGermanSummerTime(utc_ns);
-  const int64_t local_s = FloorDiv(utc_ns, kNsPerSec) + (lt.summer ? 7200 : 3600);
+  const int64_t local_s = FloorDiv(utc_ns, kNsPerSecond) + (lt.summer ? 7200 : 3600);
   const int64_t days = FloorDiv(local_s, kSecondsPerDay);
   const int64_t sod = local_s - days * kSecondsPerDay;
   const CivilDate date = CivilFromDays(days);
@@ -73,8 +72,8 @@ LegalTime GermanLegalTime(int64_t utc_ns) {
 }
 
 int64_t LeapSecondAfterMonth(int year, int month) {
-  if (month == 12) return DaysFromCivil(year + 1, 1, 1) * kSecondsPerDay * kNsPerSec;
-  return DaysFromCivil(year, month + 1, 1) * kSecondsPerDay * kNsPerSec;
+  if (month == 12) return DaysFromCivil(year + 1, 1, 1) * kSecondsPerDay * kNsPerSecond;
+  return DaysFromCivil(year, month + 1, 1) * kSecondsPerDay * kNsPerSecond;
 }
 
 std::vector<int64_t> KnownLeapSeconds() {

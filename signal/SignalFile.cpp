@@ -16,9 +16,6 @@ namespace tempul {
 
 namespace {
 
-constexpr std::string_view kHeaderWord = "tempul-signal";
-constexpr std::string_view kVersion = "1";
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view s) {
@@ -100,13 +97,14 @@ SignalLineParser::Result SignalLineParser::Take(std::string_view line, bool cut,
     rest.remove_prefix(1);
     const std::string_view word = TakeWord(rest);
     const std::string_view value = Trim(rest);
-    const bool header = word == kHeaderWord && line_number_ == 1;
+    const bool header = word == kSignalHeaderWord && line_number_ == 1;
     // The rest of a comment too long to keep is not looked at; a header or a
     // start line must be whole.
     if (cut && (header || word == "start")) return Fail("line too long");
     if (header) {
-      if (value != kVersion)
-        return Fail("unknown signal file version " + Quoted(value) + " (version 1 is read)");
+      if (value != kSignalVersion)
+        return Fail("unknown signal file version " + Quoted(value) + " (version " +
+                    std::string(kSignalVersion) + " is read)");
     } else if (word == "start") {
       if (start_utc_ns_) return Fail("start time given twice");
       int64_t start = 0;
@@ -128,7 +126,7 @@ bool SignalLineParser::MayRunOn(std::string_view beginning) const {
   if (rest.empty() || rest.front() != '#') return false;
   rest.remove_prefix(1);
   const std::string_view word = TakeWord(rest);
-  const bool header = word == kHeaderWord && line_number_ == 0;
+  const bool header = word == kSignalHeaderWord && line_number_ == 0;
   return !header && word != "start";
 }
 
@@ -154,9 +152,13 @@ SignalLineParser::Result SignalLineParser::TakeChange(std::string_view rest, boo
   return kChange;
 }
 
+std::string SignalHeaderLine() {
+  return "# " + std::string(kSignalHeaderWord) + " " + std::string(kSignalVersion);
+}
+
 std::string NotASignalFileNote(const std::string& name) {
-  return name + ": not a tempul signal file (the first line should be \"# " +
-         std::string(kHeaderWord) + " " + std::string(kVersion) + "\")";
+  return name + ": not a tempul signal file (the first line should be \"" + SignalHeaderLine() +
+         "\")";
 }
 
 bool ParseSignalText(std::string_view text, const std::string& name, SignalFile& file,

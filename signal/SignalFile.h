@@ -35,6 +35,11 @@ struct SignalFile {
 
 inline constexpr std::size_t kSignalLineMost = 4096;
 
+// The first line names the format and its version: "# tempul-signal 1".
+inline constexpr std::string_view kSignalHeaderWord = "tempul-signal";
+inline constexpr std::string_view kSignalVersion = "1";
+std::string SignalHeaderLine();
+
 // Reads the lines of a signal file one at a time, in file order, keeping only
 // what the next line needs (the line number, the last time, the start).
 class SignalLineParser {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "signal/SignalFile.h"
 #include "time/IsoTime.h"
 
 namespace tempul {
@@ -26,7 +27,8 @@ bool SignalRecorder::Open(const std::string& path, int64_t start_utc_ns,
     error_ = path + ": cannot open: " + std::strerror(errno);
     return false;
   }
-  const std::string header = "# tempul-signal 1\n# start " + FormatIsoTime(start_utc_ns) + "\n";
+  const std::string header =
+      SignalHeaderLine() + "\n# start " + FormatIsoTime(start_utc_ns) + "\n";
   if (const int e = WriteWhole(fd, header)) {
     error_ = path + ": cannot write: " + std::strerror(e);
     ::close(fd);

@@ -20,6 +20,7 @@
 #include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
 #include "support/RunProgram.h"
+#include "support/SettingsBoxes.h"
 #include "support/SettingsFields.h"
 #include "support/StandardErrorCapture.h"
 #include "support/TempDir.h"
@@ -29,15 +30,11 @@ namespace tempul {
 namespace {
 
 using test::Contains;
+using test::Invalid;
 using test::RecordedBox;
 using test::RecordingMessageBoxes;
 using test::SettingsValues;
 using test::TempDir;
-
-RecordedBox Invalid(const std::string& line) {
-  return {"Configuration load error", "Configuration parameter invalid:\n\n" + line + "\n\n",
-          kErrorBoxStyle};
-}
 
 struct MessageCase {
   const char* name;
@@ -248,6 +245,26 @@ TEST(SaveAfterAnEdit, TheChangedFileIsKeptBeside) {
       EXPECT_EQ(dir.Read("TEMPUL.INI.edited"), "older\r\n");
     }
   }
+}
+
+// What a save wrote is what the next save compares with: the file it wrote,
+// touched but not changed, is no edit.
+TEST(SaveAfterAnEdit, TheFileASaveWroteIsNoEditAtTheNextSave) {
+  TempDir dir;
+  dir.Write(kConfigFileName, "IOMask=4\r\n");
+  RecordingMessageBoxes boxes;
+  test::ProcessServices process;
+  LoadSettings();
+  Settings.IOMask = 128;
+  ASSERT_TRUE(SaveSettings(nullptr));
+  const timespec times[2] = {{1, 0}, {1, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, kConfigFileName, times, 0), 0);
+  test::StandardErrorCapture err;
+  EXPECT_TRUE(SaveSettings(nullptr));
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(dir.Read(kConfigFileName), DefaultFile());
+  EXPECT_EQ(FilesHere(), std::vector<std::string>{"TEMPUL.INI"});
+  EXPECT_EQ(err.Text(), "");
 }
 
 // Where the edited file cannot be kept beside it (a directory the user may

@@ -14,6 +14,7 @@
 #include "support/ChildProcess.h"
 #include "support/ProcessServices.h"
 #include "support/RecordingMessageBoxes.h"
+#include "support/SettingsBoxes.h"
 #include "support/SettingsFields.h"
 #include "support/TempDir.h"
 #include "settings/ConfigFile.h"
@@ -23,18 +24,12 @@
 namespace tempul {
 namespace {
 
+using test::Invalid;
 using test::RecordedBox;
 using test::RecordingMessageBoxes;
 using test::SettingsValues;
 using test::TempDir;
-
-RecordedBox Invalid(const std::string& line) {
-  return {"Configuration load error", "Configuration parameter invalid:\n\n" + line + "\n\n",
-          kErrorBoxStyle};
-}
-RecordedBox TooLong(const std::string& value) {
-  return {"Configuration parameter too long", value, kErrorBoxStyle};
-}
+using test::TooLong;
 
 struct ReadCase {
   const char* name;

@@ -5,12 +5,11 @@
 
 #include "time/CivilDate.h"
 #include "time/LocalTime.h"
+#include "time/Nanoseconds.h"
 
 namespace tempul {
 
 namespace {
-
-constexpr int64_t kNsPerSec = 1'000'000'000;
 
 // Reads exactly n decimal digits at pos.
 bool Digits(std::string_view s, size_t& pos, size_t n, int& value) {
@@ -56,7 +55,7 @@ std::optional<int64_t> LocalWallSeconds(const WallTime& w) {
   dt.seconds = static_cast<uint8_t>(w.second);
   int64_t utc_ns = 0;
   if (!LocalDateTimeToUtc(dt, utc_ns)) return std::nullopt;
-  return FloorDiv(utc_ns, kNsPerSec);
+  return FloorDiv(utc_ns, kNsPerSecond);
 }
 
 }  // namespace
@@ -79,7 +78,7 @@ bool ParseIsoTime(std::string_view text, int64_t& utc_ns) {
     if (!Digits(text, pos, 2, w.second)) return false;
     if (pos < text.size() && text[pos] == '.') {
       ++pos;
-      int64_t scale = kNsPerSec;
+      int64_t scale = kNsPerSecond;
       size_t count = 0;
       while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
         if (++count > 9) return false;
@@ -117,7 +116,7 @@ bool ParseIsoTime(std::string_view text, int64_t& utc_ns) {
 
   // Nanoseconds since the epoch reach from 1677 to 2262.
   int64_t ns = 0;
-  if (__builtin_mul_overflow(seconds, kNsPerSec, &ns) ||
+  if (__builtin_mul_overflow(seconds, kNsPerSecond, &ns) ||
       __builtin_add_overflow(ns, fraction_ns, &ns))
     return false;
   utc_ns = ns;
@@ -128,8 +127,8 @@ std::string FormatIsoTime(int64_t utc_ns) {
   // The local time of the whole second, then the milliseconds into it, so
   // that times before the epoch are truncated toward the past as well.
   const DateTime dt = UtcToLocalDateTime(utc_ns);
-  int64_t rem = utc_ns % kNsPerSec;
-  if (rem < 0) rem += kNsPerSec;
+  int64_t rem = utc_ns % kNsPerSecond;
+  if (rem < 0) rem += kNsPerSecond;
   const int64_t ms = rem / 1'000'000;
   // An offset with seconds (local mean time before the zones began) is
   // written to the minute.
@@ -147,8 +146,8 @@ std::string FormatIsoTime(int64_t utc_ns) {
 }
 
 bool WithinTelegramYears(int64_t utc_ns) {
-  const int64_t first = (DaysFromCivil(1996, 1, 1) * 86400 - 3600) * kNsPerSec;
-  const int64_t end = (DaysFromCivil(2096, 1, 1) * 86400 - 3600) * kNsPerSec;
+  const int64_t first = (DaysFromCivil(1996, 1, 1) * 86400 - 3600) * kNsPerSecond;
+  const int64_t end = (DaysFromCivil(2096, 1, 1) * 86400 - 3600) * kNsPerSecond;
   return utc_ns >= first && utc_ns < end;
 }
 
