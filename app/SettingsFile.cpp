@@ -124,8 +124,8 @@ bool ParseSettingsFile(const std::string& path, const std::string& text,
 }
 
 std::string DefaultSettingsFilePath(const char* xdg_config_home, const char* home) {
-  // A relative XDG_CONFIG_HOME is to be ignored, says the base directory
-  // specification.
+  // A relative XDG_CONFIG_HOME is to be ignored, by the XDG base directory
+  // rules.
   if (xdg_config_home && xdg_config_home[0] == '/')
     return std::string(xdg_config_home) + "/tempul/tempul.conf";
   if (home && home[0] == '/') return std::string(home) + "/.config/tempul/tempul.conf";
