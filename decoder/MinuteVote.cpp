@@ -12,9 +12,10 @@ namespace tempul {
 
 namespace {
 
-// A minute counts for the decision when this much of it was received; each
-// such minute may contradict the time in at most this part (more is a minute
-// framed wrong, or not the minute the time says).
+// A minute counts for the decision when this much of it was received; such a
+// minute fits the time when it contradicts it in at most this part (more is
+// a minute framed wrong, not the minute the time says, or a burst of noise).
+// The newest must fit, and at most one in four of the others may not.
 constexpr float kMinuteWeight = 12;
 constexpr double kMinuteMisfit = 0.25;
 // All minutes together may contradict the time in at most this part.
@@ -251,7 +252,7 @@ VoteResult Vote(const SoftMinute* const* minutes, int count, const CandidateTime
   r.disagree_bits = (weight - ranking.s1) / 2;
   const double wrong = (r.disagree_bits + 0.5) / (weight + 1);
   const double nats_per_bit = std::log((1 - wrong) / wrong);
-  r.decided = r.fitting_minutes >= 2 && misfits == 0 && r.newest_fits && r.disagree_bits <= kMisfit * weight &&
+  r.decided = r.fitting_minutes >= 2 && misfits * 4 <= r.fitting_minutes && r.newest_fits && r.disagree_bits <= kMisfit * weight &&
               r.lead_bits >= kLeastLeadBits && r.lead_bits * nats_per_bit >= kLeadNats;
   return r;
 }

@@ -23,7 +23,7 @@ struct SoftMinute {
   void Total();  // computes sum and weight from value
 };
 
-inline constexpr int kMostVoteMinutes = 10;
+inline constexpr int kMostVoteMinutes = 20;
 
 struct VoteResult {
   bool decided = false;
@@ -31,7 +31,7 @@ struct VoteResult {
   double lead_bits = 0;      // how many bits' worth best leads its nearest rival
   double disagree_bits = 0;  // the received bits that contradict best (weighted)
   double weight = 0;         // all received bits that count (weighted)
-  int fitting_minutes = 0;   // minutes that each agree with best well (all must)
+  int fitting_minutes = 0;   // minutes that each agree with best well
   bool newest_fits = false;
 };
 
