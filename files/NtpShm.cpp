@@ -10,30 +10,26 @@
 #include <cstring>
 
 #include "files/LogMessage.h"
+#include "time/CivilDate.h"
+#include "time/Nanoseconds.h"
 
 namespace tempul {
 
 namespace {
 
-constexpr int64_t kNsPerSec = 1'000'000'000;
-constexpr int64_t kRetryNs = kNsPerSec;
+constexpr int64_t kRetryNs = kNsPerSecond;
 
 int64_t MonotonicNs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t{ts.tv_sec} * kNsPerSec + ts.tv_nsec;
+  return int64_t{ts.tv_sec} * kNsPerSecond + ts.tv_nsec;
 }
 
 // Seconds and nanoseconds of a UTC instant, rounded toward the past.
 void Split(int64_t utc_ns, time_t& sec, unsigned& nsec) {
-  int64_t s = utc_ns / kNsPerSec;
-  int64_t ns = utc_ns % kNsPerSec;
-  if (ns < 0) {
-    ns += kNsPerSec;
-    --s;
-  }
+  const int64_t s = FloorDiv(utc_ns, kNsPerSecond);
   sec = static_cast<time_t>(s);
-  nsec = static_cast<unsigned>(ns);
+  nsec = static_cast<unsigned>(utc_ns - s * kNsPerSecond);
 }
 
 // Every store reaches the segment in program order: the reader in the other
