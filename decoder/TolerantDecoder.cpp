@@ -203,13 +203,7 @@ void TolerantDecoder::Finalize(int64_t k) {
     const MinuteRecord r = Record(k - 59);
     DecodedMinute d;
     d.verdict = MinuteVerdict::NoSync;
-    d.began = lock_.Predict(r.first);
-    d.counted = true;
-    d.clean_marks = r.clean;
-    d.missing_marks = r.missing;
-    d.extra_pulses = r.extra;
-    d.unsure_marks = r.unsure;
-    d.phase_error_ms = r.phase_rms_ms;
+    TellReception(r, d);
     out_.decoded = d;
   }
 }
@@ -297,6 +291,16 @@ TolerantDecoder::MinuteRecord TolerantDecoder::Record(int64_t first) {
   return r;
 }
 
+void TolerantDecoder::TellReception(const MinuteRecord& r, DecodedMinute& d) const {
+  d.began = lock_.Predict(r.first);
+  d.counted = true;
+  d.clean_marks = r.clean;
+  d.missing_marks = r.missing;
+  d.extra_pulses = r.extra;
+  d.unsure_marks = r.unsure;
+  d.phase_error_ms = r.phase_rms_ms;
+}
+
 void TolerantDecoder::PushRecord(const MinuteRecord& r) {
   history_[static_cast<size_t>(history_next_)] = r;
   history_next_ = (history_next_ + 1) % kMostVoteMinutes;
@@ -365,13 +369,7 @@ void TolerantDecoder::VoteOn(const MinuteRecord& newest, int64_t next_first) {
   } else if (d.accepted()) {
     d.verdict = MinuteVerdict::NotConfirmed;
   }
-  d.began = lock_.Predict(newest.first);
-  d.counted = true;
-  d.clean_marks = newest.clean;
-  d.missing_marks = newest.missing;
-  d.extra_pulses = newest.extra;
-  d.unsure_marks = newest.unsure;
-  d.phase_error_ms = newest.phase_rms_ms;
+  TellReception(newest, d);
   if (take) {
     pending_ = d;
     running_ = d;

@@ -58,6 +58,8 @@ class TolerantDecoder : public MinuteDecoder {
   static constexpr int kAcquire = 40;   // recent marks kept to lock from
 
   void TakeGroup(const Group& g);
+  // Where the minute of r began and how it was received, into d.
+  void TellReception(const MinuteRecord& r, DecodedMinute& d) const;
   void TakeLocked(const Group& g);
   void Advance(MonoNs before);
   void Finalize(int64_t k);
