@@ -3,19 +3,14 @@
 #include "decoder/AutoDecoder.h"
 #include "decoder/ClassicDecoder.h"
 #include "decoder/LevelDecoder.h"
-#include "decoder/TolerantDecoder.h"
 
 namespace tempul {
 
 namespace {
 
-// The tolerant decoder of a code: the level decoder for a code whose minute
-// begins after a second without a mark (DCF77); for a code whose minute
-// begins with a mark of its own (MSF, WWVB, JJY) the decoder of pulses that
-// reads each second by the code's ReadSecond.
+// The tolerant decoder of every code: the level decoder.
 std::unique_ptr<MinuteDecoder> MakeTolerantOfCode(DecoderStateRecord& state, const TimeCodeFormat& code) {
-  if (code.MinuteMark() == MinuteMarkKind::MissingPulse) return MakeLevelDecoder(state, code);
-  return MakeTolerantDecoder(state, code);
+  return MakeLevelDecoder(state, code);
 }
 
 struct NamedDecoder {

@@ -41,6 +41,9 @@ constexpr float kSureForRate = 3.0f;
 constexpr float kAnnouncedPrior = 6.0f;
 constexpr float kUnannouncedPrior = -3.0f;
 constexpr float kSureLeap = 6.0f;
+// Below this many nats of evidence and announcement together, the minutes
+// before the leap second are not voted on after it.
+constexpr float kSureLeapAtAll = 4.0f;
 constexpr float kLeapAnnounced = 0.5f;
 // A mark counts as clean when its symbol is this sure.
 constexpr float kCleanLlr = 6.0f;
@@ -79,8 +82,34 @@ bool MonthBegins(int64_t utc_minute) {
 }  // namespace
 
 LevelDecoder::LevelDecoder(DecoderStateRecord& state, const TimeCodeFormat& code)
-    : state_(state), code_(code), shape_(ShapeOf(code)), phase_(shape_), evidence_(shape_) {
+    : state_(state),
+      code_(code),
+      shape_(ShapeOf(code)),
+      phase_(shape_),
+      evidence_(shape_),
+      frame_(shape_.framing) {
   state_.SyncState = 1;
+  for (const SymbolShape& sym : code.Symbols())
+    second_bit_ |= (sym.bits & 2) != 0 || sym.role == SymbolRole::Marker;
+  // The places where a minute that ends with a leap second and one that
+  // does not differ in their own symbols, the next minute following on.
+  leap_first_ = -1;
+  for (int p = shape_.leap_after + 1; p <= shape_.seconds_per_minute + 1; ++p) {
+    if (FramingAt(shape_, p, true) == FramingAt(shape_, p, false)) continue;
+    if (leap_first_ < 0) leap_first_ = p;
+    leap_decided_ = p;
+  }
+  if (leap_first_ < 0) leap_first_ = leap_decided_ = shape_.seconds_per_minute;
+}
+
+CandidateTime LevelDecoder::Coming(CandidateTime named) const {
+  named.utc_minute += 1 - code_.NamedMinute();
+  return named;
+}
+
+CandidateTime LevelDecoder::Named(CandidateTime coming) const {
+  coming.utc_minute -= 1 - code_.NamedMinute();
+  return coming;
 }
 
 PulseOutcome LevelDecoder::OnLevel(MonoNs at, bool level) {
@@ -114,7 +143,6 @@ void LevelDecoder::OnSecond(const LevelSecond& s) {
     history_from_ = s.k;
     unframed_ = 0;
     leap_possible_ = false;
-    held_59_.reset();
     pending_.reset();
     running_.reset();
     health_ = 0;
@@ -141,7 +169,8 @@ void LevelDecoder::OnSecond(const LevelSecond& s) {
   Slot slot;
   slot.k = s.k;
   slot.bit = e.bit_llr;
-  slot.gap = e.gap_llr;
+  slot.bit2 = e.bit2_llr;
+  slot.frame = e.frame_llr;
   slot.mark = e.mark;
   slot.burst = e.burst;
   slot.edge_ms = static_cast<float>(e.edge_ns / 1e6);
@@ -153,8 +182,8 @@ void LevelDecoder::OnSecond(const LevelSecond& s) {
     Framed(s.k, slot);
     return;
   }
-  if (frame_.Observe(s.k, slot.gap)) {
-    FrameFound(frame_.LastGap(s.k), s.k);
+  if (frame_.Observe(s.k, slot.frame)) {
+    FrameFound(s.k);
     return;
   }
   if (++unframed_ % shape_.seconds_per_minute == 0) {
@@ -167,54 +196,70 @@ void LevelDecoder::OnSecond(const LevelSecond& s) {
 
 void LevelDecoder::Framed(int64_t k, const Slot& slot) {
   const int64_t pos = k - minute_first_;
-  if (leap_possible_ && pos == code_.LeapPulseSecond()) {
-    // Second 59 of a minute a leap second may end: whether it is the gap is
-    // told with second 60.
-    held_59_ = slot;
+  if (leap_possible_ && pos >= hold_from_ && pos < leap_decided_) {
+    // A place where a leap second would move the minute's own symbol: kept
+    // from the frame until the leap is decided.
     InMinute(k, slot);
     return;
   }
-  if (leap_possible_ && pos == shape_.seconds_per_minute && held_59_) {
-    // A leap second: 59 carries a mark and 60 is the gap; else 59 is the gap
-    // and 60 is second 0 of the next minute.
-    const float evidence = slot.gap - held_59_->gap;
-    const bool leap = evidence + leap_prior_ > 0;
-    const Slot held = *held_59_;
-    held_59_.reset();
-    leap_possible_ = false;
-    bool moved = false;
-    if (leap) {
-      frame_.InsertSecond();
-      leap_end_ = minute_first_ + shape_.seconds_per_minute + 1;
-      moved = frame_.Observe(k, slot.gap);
-    } else {
-      minute_length_ = shape_.seconds_per_minute;
-      if (pending_ && pending_first_ == minute_first_ + shape_.seconds_per_minute + 1)
-        pending_first_ = minute_first_ + shape_.seconds_per_minute;
-      if (running_ && running_first_ == minute_first_ + shape_.seconds_per_minute + 1)
-        running_first_ = minute_first_ + shape_.seconds_per_minute;
-      moved = frame_.Observe(k - 1, held.gap) || frame_.Observe(k, slot.gap);
-    }
-    if (std::abs(evidence) < kSureLeap) pending_.reset();  // which second is 0 is not sure
-    if (moved) {
-      FrameFound(frame_.LastGap(k), k);
+  if (leap_possible_ && pos == leap_decided_) {
+    if (DecideLeap(k, slot)) {
+      FrameFound(k);
       return;
     }
     InMinute(k, slot);
     return;
   }
-  if (frame_.Observe(k, slot.gap)) {
-    FrameFound(frame_.LastGap(k), k);
+  if (frame_.Observe(k, slot.frame)) {
+    FrameFound(k);
     return;
   }
   InMinute(k, slot);
+}
+
+bool LevelDecoder::DecideLeap(int64_t k, const Slot& slot) {
+  // The evidence for a leap second: at each place where the two minutes
+  // differ, the minute's own symbol where one of them has it.
+  float evidence = 0;
+  for (int p = leap_first_; p <= leap_decided_; ++p) {
+    const Slot* s = minute_first_ + p == k ? &slot : At(minute_first_ + p);
+    if (!s) continue;
+    const int with = FramingAt(shape_, p, true) ? 1 : 0, without = FramingAt(shape_, p, false) ? 1 : 0;
+    evidence += static_cast<float>(with - without) * s->frame;
+  }
+  const bool leap = evidence + leap_prior_ > 0;
+  leap_possible_ = false;
+  const int64_t first = minute_first_;
+  const int seconds = shape_.seconds_per_minute;
+  bool moved = false;
+  if (leap) {
+    frame_.InsertSecond();
+    leap_end_ = first + seconds + 1;
+  } else {
+    minute_length_ = seconds;
+    if (pending_ && pending_first_ == first + seconds + 1) pending_first_ = first + seconds;
+    if (running_ && running_first_ == first + seconds + 1) running_first_ = first + seconds;
+  }
+  // The places kept from the frame, where they now lie (not the leap second
+  // itself).
+  for (int p = hold_from_; p <= leap_decided_; ++p) {
+    if (leap && p == shape_.leap_after + 1) continue;
+    const Slot* s = first + p == k ? &slot : At(first + p);
+    if (s) moved |= frame_.Observe(first + p, s->frame);
+  }
+  // Which second is 0 is not sure: no set from this minute; and where not
+  // even the announcement makes it sure, none from the minutes before it,
+  // which a wrong guess would put a second off the ones after it.
+  if (std::abs(evidence) < kSureLeap) pending_.reset();
+  if (std::abs(evidence + leap_prior_) < kSureLeapAtAll) history_from_ = std::max(history_from_, first + minute_length_);
+  return moved;
 }
 
 void LevelDecoder::StartMinute(int64_t first) {
   minute_first_ = first;
   minute_length_ = shape_.seconds_per_minute;
   leap_possible_ = false;
-  held_59_.reset();
+  hold_from_ = leap_first_;
   if (!(running_ && running_first_ == first)) running_.reset();
   // The minute that follows this one: a leap second may end this one.
   const std::optional<CandidateTime> now = TimeOf(first);
@@ -243,7 +288,7 @@ void LevelDecoder::InMinute(int64_t k, const Slot& slot) {
     // marks keep coming at the phase; in the second now running, from its
     // start by the phase, so that little time is counted on the PC's clock.
     const int64_t running = std::max(phase_.SecondAt(now_), k);
-    const bool marked = slot.gap < kApplyGap;
+    const bool marked = AsExpected(k, pending_first_, slot);
     const bool leap_before = pending_time_ && LeapMayPrecede(pending_time_->utc_minute);
     if (marked && health_ >= kLeastHealth && running - pending_first_ < shape_.marks_per_minute) {
       ApplyRequest apply;
@@ -262,24 +307,35 @@ void LevelDecoder::InMinute(int64_t k, const Slot& slot) {
     }
   }
   if (pos == shape_.marks_per_minute - 1) Vote(minute_first_, minute_first_ + minute_length_);
-  if (pos == minute_length_ - 1) StartMinute(minute_first_ + minute_length_);
+  // The minute ends with its last second, unless whether a leap second ends
+  // it is told only by the second after.
+  if (pos == minute_length_ - 1 && !(leap_possible_ && leap_decided_ >= minute_length_))
+    StartMinute(minute_first_ + minute_length_);
 }
 
-void LevelDecoder::FrameFound(int64_t gap, int64_t now) {
+bool LevelDecoder::AsExpected(int64_t k, int64_t first, const Slot& slot) const {
+  const int64_t p = k - first;
+  if (p < 0 || p >= 60) return true;
+  return shape_.framing[static_cast<size_t>(p)] ? slot.frame > -kApplyGap : slot.frame < kApplyGap;
+}
+
+void LevelDecoder::FrameFound(int64_t now) {
   state_.SyncState = 2;
   pending_.reset();
   running_.reset();
   leap_possible_ = false;
-  held_59_.reset();
-  // A gap found anew elsewhere: the minutes before it were framed wrong.
-  if (frame_found_before_) history_from_ = std::max(history_from_, gap - (shape_.seconds_per_minute - 1));
+  const int seconds = shape_.seconds_per_minute;
+  // The newest minute whose data came whole, and the one that follows it.
+  int64_t first = frame_.LastFirst(now);
+  if (now - first < shape_.marks_per_minute - 1) first -= seconds;
+  // A frame found anew elsewhere: the minutes before it were framed wrong.
+  if (frame_found_before_) history_from_ = std::max(history_from_, first);
   frame_found_before_ = true;
-  minute_first_ = gap + 1;
-  minute_length_ = shape_.seconds_per_minute;
-  // The minute that ended at the gap, and the seconds since.
-  Vote(gap - (shape_.seconds_per_minute - 1), gap + 1);
-  StartMinute(gap + 1);
-  for (int64_t k = gap + 1; k <= now; ++k)
+  minute_first_ = first + seconds;
+  minute_length_ = seconds;
+  Vote(first, first + seconds);
+  StartMinute(first + seconds);
+  for (int64_t k = first + seconds; k <= now; ++k)
     if (const Slot* s = At(k)) InMinute(k, *s);
 }
 
@@ -290,7 +346,7 @@ std::optional<CandidateTime> LevelDecoder::Carried(int64_t first) const {
   CandidateTime c = known_->time;
   c.utc_minute += std::llround(minutes);
   if (known_->time.zone == code_.ZoneAt(known_->time.utc_minute)) c.zone = code_.ZoneAt(c.utc_minute);
-  return c;
+  return c;  // the time of the minute that begins at first
 }
 
 std::optional<CandidateTime> LevelDecoder::TimeOf(int64_t first) const {
@@ -302,24 +358,34 @@ void LevelDecoder::Vote(int64_t f0, int64_t next_first) {
   SoftMinute minutes[kMostVoteMinutes];
   const SoftMinute* ptrs[kMostVoteMinutes];
   const int leap_bit = code_.FlagBit(TimeFlag::LeapSecond);
-  const int zone_change_bit = code_.FlagBit(TimeFlag::ZoneChange);
+  const int seconds = shape_.seconds_per_minute;
   int count = 0;
   float leap = 0;
   int64_t f = f0;
   while (count < kMostVoteMinutes && f + shape_.marks_per_minute > history_from_) {
     SoftMinute& m = minutes[count];
-    for (int i = 0; i < shape_.marks_per_minute; ++i)
-      if (const Slot* s = At(f + i))
+    // A minute that ended with a leap second: its seconds after the one put
+    // in carry the bits one second later.
+    const bool leap_minute = f + seconds + 1 == leap_end_;
+    for (int i = 0; i < seconds; ++i) {
+      const int64_t k = f + i + (leap_minute && i > shape_.leap_after ? 1 : 0);
+      const Slot* s = At(k);
+      if (!s) continue;
+      if (i < shape_.marks_per_minute)
         m.value[static_cast<size_t>(i)] = SoftValue(std::clamp(s->bit, -symbol_cap_, symbol_cap_));
+      if (second_bit_)
+        m.value[static_cast<size_t>(kSecondBit + i)] = SoftValue(std::clamp(s->bit2, -symbol_cap_, symbol_cap_));
+    }
     m.Total(code_);
     if (leap_bit >= 0) leap += m.value[static_cast<size_t>(leap_bit)];
     ptrs[count] = &m;
     ++count;
-    f -= leap_end_ == f ? shape_.seconds_per_minute + 1 : shape_.seconds_per_minute;
+    f -= leap_end_ == f ? seconds + 1 : seconds;
   }
   if (count == 0) return;
   announced_leap_ = leap;
-  const std::optional<CandidateTime> carried = Carried(next_first);
+  std::optional<CandidateTime> carried = Carried(next_first);
+  if (carried) carried = Named(*carried);
   // Minutes that name another time: the oldest may be framed wrong (from
   // before a leap second or a frame found anew) and are left out; one among
   // the newest two, or among those that decide, forbids the time.
@@ -349,22 +415,39 @@ void LevelDecoder::Vote(int64_t f0, int64_t next_first) {
   }
   // The minute as its own bits say, with the reason they alone would not do.
   TimeBits own;
-  for (int i = 0; i < shape_.marks_per_minute; ++i) {
-    const bool one = minutes[0].value[static_cast<size_t>(i)] > 0;
-    own.Set(i, one);
-    state_.Bits[i] = one ? 1 : 0;
+  for (int b = 0; b < kMostTimeBits; ++b) own.Set(b, minutes[0].value[static_cast<size_t>(b)] > 0);
+  for (int i = 0; i < shape_.marks_per_minute; ++i) state_.Bits[i] = own.Test(i) ? 1 : 0;
+  uint32_t flags = 0;
+  for (TimeFlag flag : {TimeFlag::BackupAntenna, TimeFlag::ZoneChange, TimeFlag::SummerTime,
+                        TimeFlag::WinterTime, TimeFlag::LeapSecond}) {
+    const int b = code_.FlagBit(flag);
+    if (b >= 0 && own.Test(b)) flags |= uint32_t{1} << static_cast<int>(flag);
   }
+  state_.Flags = flags;
   DecodedMinute d = code_.Decode(own);
+  if (code_.NamedMinute() == 0 && d.utc_ns) {
+    // A telegram that names the minute it is sent in: told as the minute
+    // that begins at the next minute mark, as every decided minute is.
+    DecodedMinute next = MinuteOf(Coming({FloorDiv(*d.utc_ns, kNsPerMinute), d.utc_offset_hours}));
+    next.utc_ns = code_.SecondZeroUtcNs(next);
+    next.verdict = d.verdict;
+    next.parity_minute = d.parity_minute;
+    next.parity_hour = d.parity_hour;
+    next.parity_date = d.parity_date;
+    next.leap_announced = d.leap_announced;
+    next.zone_change_announced = d.zone_change_announced;
+    d = next;
+  }
+  // The time of the minute that begins at next_first.
+  const CandidateTime coming = Coming(vote.best);
   if (take) {
-    const bool parity_minute = d.parity_minute, parity_hour = d.parity_hour,
-               parity_date = d.parity_date;
-    d = MinuteOf(vote.best);
-    d.parity_minute = parity_minute;
-    d.parity_hour = parity_hour;
-    d.parity_date = parity_date;
-    d.leap_announced = leap_bit >= 0 && minutes[0].value[static_cast<size_t>(leap_bit)] > 0;
-    d.zone_change_announced =
-        zone_change_bit >= 0 && minutes[0].value[static_cast<size_t>(zone_change_bit)] > 0;
+    const DecodedMinute own_minute = d;
+    d = MinuteOf(coming);
+    d.parity_minute = own_minute.parity_minute;
+    d.parity_hour = own_minute.parity_hour;
+    d.parity_date = own_minute.parity_date;
+    d.leap_announced = own_minute.leap_announced;
+    d.zone_change_announced = own_minute.zone_change_announced;
     d.verdict = MinuteVerdict::Accepted;
     d.utc_ns = code_.SecondZeroUtcNs(d);
     state_.Minute = d.minute;
@@ -383,18 +466,18 @@ void LevelDecoder::Vote(int64_t f0, int64_t next_first) {
     d.confidence_nats = std::max(0.0, vote.lead_bits * std::log((1 - wrong) / wrong));
   }
   if (take && next_first == minute_first_ + minute_length_ && !leap_possible_ &&
-      LeapMayPrecede(vote.best.utc_minute) &&
-      minute_first_ + code_.LeapPulseSecond() > last_judged_) {
+      LeapMayPrecede(coming.utc_minute) && minute_first_ + leap_decided_ > last_judged_) {
     // The minute now ending may end with a leap second: known only now.
     leap_possible_ = true;
-    minute_length_ = shape_.seconds_per_minute + 1;
-    next_first = minute_first_ + shape_.seconds_per_minute + 1;
+    hold_from_ = std::max<int>(leap_first_, static_cast<int>(last_judged_ - minute_first_ + 1));
+    minute_length_ = seconds + 1;
+    next_first = minute_first_ + seconds + 1;
     leap_prior_ = leap > kLeapAnnounced ? kAnnouncedPrior : kUnannouncedPrior;
   }
   if (take) LearnSymbols(f0, vote.best);
   if (take) {
     pending_ = d;
-    pending_time_ = vote.best;
+    pending_time_ = coming;
     pending_first_ = next_first;
     running_ = d;
     running_first_ = next_first;
@@ -410,11 +493,16 @@ void LevelDecoder::LearnSymbols(int64_t first, const CandidateTime& best) {
   const TimeBits expected = code_.ExpectedBits(named);
   double seen = 0, wrong = 0;
   code_.ForetoldBits().ForEach([&](int b) {
-    if (b >= shape_.marks_per_minute) return;
-    const Slot* s = At(first + b);
-    if (!s || std::abs(s->bit) < kSureForRate) return;
+    const bool second = b >= kSecondBit;
+    const int at = second ? b - kSecondBit : b;
+    if (at >= (second ? shape_.seconds_per_minute : shape_.marks_per_minute)) return;
+    if (second && !second_bit_) return;
+    const Slot* s = At(first + at);
+    if (!s) return;
+    const float llr = second ? s->bit2 : s->bit;
+    if (std::abs(llr) < kSureForRate) return;
     ++seen;
-    wrong += (s->bit > 0) != expected.Test(b) ? 1 : 0;
+    wrong += (llr > 0) != expected.Test(b) ? 1 : 0;
   });
   symbols_seen_ = symbols_seen_ * kSymbolFade + seen;
   symbols_wrong_ = symbols_wrong_ * kSymbolFade + wrong;
@@ -423,6 +511,7 @@ void LevelDecoder::LearnSymbols(int64_t first, const CandidateTime& best) {
 }
 
 void LevelDecoder::TellReception(int64_t first, DecodedMinute& d) const {
+  if (&code_ != &Dcf77Code()) d.transmitter = code_.Name();
   d.began = phase_.Predict(first);
   d.counted = true;
   const auto& average = phase_.Average();
@@ -431,16 +520,17 @@ void LevelDecoder::TellReception(int64_t first, DecodedMinute& d) const {
   d.has_average_second = true;
   double edge2 = 0;
   int marks = 0;
-  for (int i = 0; i <= shape_.marks_per_minute; ++i) {
+  for (int i = 0; i < shape_.seconds_per_minute; ++i) {
     const Slot* s = At(first + i);
     if (!s) continue;
     if (s->extra) ++d.extra_pulses;
-    if (i == shape_.marks_per_minute) continue;
+    if (!shape_.pulsed[static_cast<size_t>(i)]) continue;
     if (s->mark < kMarkForPhase) {
       ++d.missing_marks;
       continue;
     }
-    if (s->mark >= 0.99f && std::abs(s->bit) >= kCleanLlr) ++d.clean_marks;
+    const float sure = shape_.framing[static_cast<size_t>(i)] ? std::abs(s->frame) : std::abs(s->bit);
+    if (s->mark >= 0.99f && sure >= kCleanLlr) ++d.clean_marks;
     else ++d.unsure_marks;
     edge2 += static_cast<double>(s->edge_ms) * s->edge_ms;
     ++marks;
@@ -459,17 +549,15 @@ void LevelDecoder::Present(const Pulse& pulse) {
   if (pos >= 0 && pos < shape_.marks_per_minute) {
     // What the window shows at once; the second's own judgement follows.
     if (pos == 0) state_.BitIndex = 0;
-    state_.Bits[static_cast<size_t>(pos)] =
-        pulse.end - pulse.start > (shape_.bit_from + shape_.bit_to) * 5 * kNsPerMs ? 1 : 0;
+    const MonoNs length = pulse.end - pulse.start;
+    state_.Bits[static_cast<size_t>(pos)] = code_.Marks().Holds(length) && code_.SoftBit(length) > 0 ? 1 : 0;
     state_.BitIndex.Publish(static_cast<uint16_t>(pos + 1));
   }
   if (running_ && k >= running_first_ && k < running_first_ + shape_.marks_per_minute)
     out_.place = PulsePlace{*running_, static_cast<int>(k - running_first_)};
 }
 
-bool LevelDecoder::LeapMayPrecede(int64_t utc_minute) const {
-  return MonthBegins(utc_minute) && code_.AfterLeapSecond(utc_minute);
-}
+bool LevelDecoder::LeapMayPrecede(int64_t utc_minute) const { return MonthBegins(utc_minute); }
 
 std::unique_ptr<MinuteDecoder> MakeLevelDecoder(DecoderStateRecord& state, const TimeCodeFormat& code) {
   return std::make_unique<LevelDecoder>(state, code);

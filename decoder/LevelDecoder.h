@@ -1,11 +1,13 @@
-// The noise-tolerant decoder, reading the line's level: the phase of the
-// second from the level itself (LevelPhase), each second's symbol and its
-// being the minute's gap as calibrated log-likelihood ratios (LevelEvidence),
-// the minute's frame from the gap's evidence (LevelFrame), and a time only
-// when the minutes received agree on it (the vote across minutes, and no
-// minute naming another time clearly). Leap seconds are followed from the
-// evidence of seconds 59 and 60; across a loss of signal the phase and the
-// frame run on, so that fragments of minutes add up.
+// The noise-tolerant decoder, reading the line's level, for every code of
+// the table: the phase of the second from the level itself (LevelPhase),
+// each second's bits and its being one of the minute's own symbols (a gap, a
+// minute marker, a position marker) as calibrated log-likelihood ratios
+// against the code's symbols (LevelEvidence), the minute's frame from that
+// evidence (LevelFrame), and a time only when the minutes received agree on
+// it (the vote across minutes, and no minute naming another time clearly).
+// Leap seconds are followed from the evidence of the seconds where a minute
+// with one and a minute without differ; across a loss of signal the phase
+// and the frame run on, so that fragments of minutes add up.
 //
 // Fixed memory: the seconds of the last twenty minutes in a ring.
 #pragma once
@@ -42,8 +44,9 @@ class LevelDecoder : public MinuteDecoder, private LevelSecondSink {
  private:
   struct Slot {
     int64_t k = INT64_MIN;
-    float bit = 0;   // log-likelihood ratio of a 1
-    float gap = 0;   // of the gap
+    float bit = 0;    // log-likelihood ratio of a 1
+    float bit2 = 0;   // of the second bit (MSF's B) or of a position marker
+    float frame = 0;  // of the minute's own symbol
     float mark = 0;  // a mark began at the edge
     float burst = 0;  // the second was noise throughout
     float edge_ms = 0;
@@ -59,7 +62,15 @@ class LevelDecoder : public MinuteDecoder, private LevelSecondSink {
   void OnSecond(const LevelSecond& s) override;
   void Framed(int64_t k, const Slot& slot);
   void InMinute(int64_t k, const Slot& slot);
-  void FrameFound(int64_t gap, int64_t now);
+  // The frame was found (or moved) at second `now`.
+  void FrameFound(int64_t now);
+  // Whether second k holds the symbol its place asks for at a set.
+  bool AsExpected(int64_t k, int64_t first, const Slot& slot) const;
+  // The leap second's evidence over the places where the two minutes
+  // differ, decided at second k.
+  bool DecideLeap(int64_t k, const Slot& slot);
+  CandidateTime Coming(CandidateTime named) const;
+  CandidateTime Named(CandidateTime coming) const;
   // Votes on the minutes up to the one beginning at f0; the time decided
   // is that of the minute beginning at next_first.
   void Vote(int64_t f0, int64_t next_first);
@@ -84,6 +95,10 @@ class LevelDecoder : public MinuteDecoder, private LevelSecondSink {
   LevelPhase phase_;
   LevelEvidence evidence_;
   LevelFrame frame_;
+  bool second_bit_ = false;  // the code's seconds carry a second bit or a marker
+  // Where a minute with a leap second and one without differ: from
+  // leap_first_ to leap_decided_ (places of the minute).
+  int leap_first_ = 59, leap_decided_ = 60;
   PulseOutcome out_;
   MonoNs now_ = 0;  // the change being taken
   // Whether the marks keep coming at the phase: the evidence of the last
@@ -104,7 +119,7 @@ class LevelDecoder : public MinuteDecoder, private LevelSecondSink {
   int64_t leap_end_ = INT64_MIN;  // second 0 of the minute after the last leap second
   bool leap_possible_ = false;    // the running minute may end with a leap second
   float leap_prior_ = 0;          // log odds that it does, by the announcement
-  std::optional<Slot> held_59_;   // second 59, observed once the leap is decided
+  int hold_from_ = 59;            // places from here kept from the frame until decided
 
   std::optional<DecodedMinute> pending_;  // decided, applied at its second 0
   std::optional<CandidateTime> pending_time_;

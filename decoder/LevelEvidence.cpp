@@ -20,8 +20,6 @@ constexpr double kMostState = 0.9;
 // independent samples, and no bit is more than this sure.
 constexpr float kMostLlr = 12;
 
-double LogLik(double a, double n, double p) { return a * std::log(p) + (n - a) * std::log1p(-p); }
-
 double LogSumExp(double a, double b, double c) {
   const double m = std::max({a, b, c});
   return m + std::log(std::exp(a - m) + std::exp(b - m) + std::exp(c - m));
@@ -42,6 +40,23 @@ float LlrOfSoft(float value) {
   return 2 * std::atanh(v);
 }
 
+LevelEvidence::LevelEvidence(const SecondShape& shape) : shape_(shape) {
+  for (int s = 0; s < shape_.symbol_count; ++s) {
+    const SymbolShape& sym = shape_.symbols[static_cast<size_t>(s)];
+    const double share = shape_.share[static_cast<size_t>(s)];
+    if (sym.role == SymbolRole::Data) {
+      data_.Add(s, share);
+      ((sym.bits & 1) ? bit1_ : bit0_).Add(s, share);
+      ((sym.bits & 2) ? second1_ : second0_).Add(s, share);
+      if (sym.bits & 2) two_bits_ = true;
+    } else {
+      framing_.Add(s, share);
+      if (sym.role == SymbolRole::Marker) marker_.Add(s, share);
+    }
+    (sym.pulse_count > 0 ? pulsed_ : unpulsed_).Add(s, share);
+  }
+}
+
 void LevelEvidence::Seed(double on, double off) {
   if (!(on > off)) return;
   p_on_ = on;
@@ -52,45 +67,86 @@ SecondEvidence LevelEvidence::Judge(const LevelSecond& s) {
   const SecondShape& sh = shape_;
   const double a_on = Sum(s, sh.always_from, sh.always_to);
   const double n_on = sh.always_to - sh.always_from;
-  const double a_bit = Sum(s, sh.bit_from, sh.bit_to);
-  const double n_bit = sh.bit_to - sh.bit_from;
   const double a_off = Sum(s, sh.never_from, sh.never_to);
   const double n_off = sh.never_to - sh.never_from;
 
   const double on = std::clamp(p_on_, 0.5 + kLeastShare, 1 - kLeastShare);
   const double off = std::clamp(p_off_, kLeastShare, std::min(0.5 - kLeastShare, on - 0.01));
 
-  // The second's level under each state: marked with a 1 or a 0, no mark
-  // (the gap, or silence), a burst of noise.
-  const double never = LogLik(a_off, n_off, off);
-  const double x1 = LogLik(a_on, n_on, on) + LogLik(a_bit, n_bit, on) + never;
-  const double x0 = LogLik(a_on, n_on, on) + LogLik(a_bit, n_bit, off) + never;
-  const double none = LogLik(a_on, n_on, off) + LogLik(a_bit, n_bit, off) + never;
-  const double burst = (n_on + n_bit + n_off) * std::log(0.5);
+  // The second's level under each symbol, under no mark at all (the gap, or
+  // silence) and under a burst of noise, over the bins judged.
+  const double l_on1 = std::log(on), l_on0 = std::log1p(-on);
+  const double l_off1 = std::log(off), l_off0 = std::log1p(-off);
+  std::array<double, SecondShape::kMostSymbols> x{};
+  double none = 0;
+  int judged = 0;
+  for (int i = 0; i < SecondShape::kBins; ++i) {
+    if (!sh.judged[static_cast<size_t>(i)]) continue;
+    const double a = s.active[static_cast<size_t>(i)];
+    const double at_on = a * l_on1 + (1 - a) * l_on0;
+    const double at_off = a * l_off1 + (1 - a) * l_off0;
+    none += at_off;
+    ++judged;
+    for (int k = 0; k < sh.symbol_count; ++k)
+      x[static_cast<size_t>(k)] += sh.level[static_cast<size_t>(k)][static_cast<size_t>(i)] ? at_on : at_off;
+  }
+  const double burst = judged * std::log(0.5);
+  // The level under a class of symbols, each as likely as the others.
+  auto under = [&](const Class& c) {
+    if (c.count == 0) return -1e300;
+    double m = -1e300;
+    for (int i = 0; i < c.count; ++i) m = std::max(m, x[c.at[static_cast<size_t>(i)]]);
+    double sum = 0;
+    for (int i = 0; i < c.count; ++i) sum += std::exp(x[c.at[static_cast<size_t>(i)]] - m);
+    return m + std::log(sum / c.count);
+  };
 
   const double good = std::max(1 - q_burst_ - q_silent_, 0.05);
-  const double per_minute = 1.0 / sh.seconds_per_minute;
-  const double l_mark = std::log(good * (1 - per_minute));
-  const double l_none = std::log(good * per_minute + q_silent_);
+  const double l_data = std::log(good * std::max(data_.share, 1e-6));
   const double l_burst = std::log(q_burst_);
+  const double l_silent = std::log(q_silent_);
+  const double other_burst = l_burst + burst;
+  const double other_silent = l_silent + none;
+  // What is neither of two data classes: the minute's own symbols, silence,
+  // a burst.
+  double others = LogSumExp(other_silent, other_burst, -1e300);
+  for (int i = 0; i < framing_.count; ++i) {
+    const int k = framing_.at[static_cast<size_t>(i)];
+    others = LogSumExp(others, std::log(good * std::max(sh.share[static_cast<size_t>(k)], 1e-6)) + x[static_cast<size_t>(k)], -1e300);
+  }
 
   SecondEvidence e;
-  // The symbol: a 1 or a 0 when marked; no word on it otherwise.
-  const double other_none = l_none + none, other_burst = l_burst + burst;
-  const double num = LogSumExp(l_mark + x1, other_none, other_burst);
-  const double den = LogSumExp(l_mark + x0, other_none, other_burst);
-  e.bit_llr = std::clamp(static_cast<float>(num - den), -kMostLlr, kMostLlr);
+  // The bits: of a data symbol, no word on them otherwise.
+  auto bit = [&](const Class& one, const Class& zero) {
+    if (one.count == 0 || zero.count == 0) return 0.0f;
+    const double num = LogSumExp(l_data + under(one), others, -1e300);
+    const double den = LogSumExp(l_data + under(zero), others, -1e300);
+    return std::clamp(static_cast<float>(num - den), -kMostLlr, kMostLlr);
+  };
+  e.bit_llr = bit(bit1_, bit0_);
+  if (two_bits_) {
+    e.bit2_llr = bit(second1_, second0_);
+  } else if (marker_.count > 0) {
+    const double num = LogSumExp(std::log(good) + under(marker_), other_silent, other_burst);
+    const double den = LogSumExp(std::log(good) + under(data_), other_silent, other_burst);
+    e.bit2_llr = std::clamp(static_cast<float>(num - den), -kMostLlr, kMostLlr);
+  }
 
-  // The gap against a marked second, where silence and bursts may hide
-  // either.
-  const double marked = std::log(0.5) + LogSumExp(x1, x0, -1e300);
-  const double l_good = std::log(good), l_silent = std::log(q_silent_);
-  const double gap = LogSumExp(l_good + none, l_silent + none, other_burst);
-  const double not_gap = LogSumExp(l_good + marked, l_silent + none, other_burst);
-  e.gap_llr = std::clamp(static_cast<float>(gap - not_gap), -2 * kMostLlr, 2 * kMostLlr);
+  // The minute's own symbol against a data symbol, where silence and
+  // bursts may hide either.
+  const double l_good = std::log(good);
+  const double marked = under(pulsed_);
+  const double framing = LogSumExp(l_good + under(framing_), other_silent, other_burst);
+  const double not_framing = LogSumExp(l_good + under(data_), other_silent, other_burst);
+  e.frame_llr = std::clamp(static_cast<float>(framing - not_framing), -2 * kMostLlr, 2 * kMostLlr);
 
+  // The posterior of each state, to learn from: a pulse at the edge, none
+  // (a symbol without one, or silence), a burst.
+  const double l_mark = std::log(good * std::max(pulsed_.share, 1e-6));
+  const double l_none = std::log(good * unpulsed_.share + q_silent_);
+  const double per_minute = unpulsed_.share;
   // The posterior of each state, to learn from.
-  const double all = LogSumExp(l_mark + marked, l_none + none, l_burst + burst);
+  const double all = LogSumExp(l_mark + marked, l_none + none, other_burst);
   const double r_mark = std::exp(l_mark + marked - all);
   const double r_none = std::exp(l_none + none - all);
   const double r_burst = std::exp(l_burst + burst - all);

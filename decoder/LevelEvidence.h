@@ -3,9 +3,10 @@
 // window that carries a mark in every marked second (p_on) and in the window
 // that never does (p_off), how often a whole second is noise (a burst) and
 // how often the line is silent (no mark where one belongs, as in a loss of
-// signal). Each 10 ms bin counts as one sample of the line. A clean signal
-// gives sure bits, a noisy one weak ones, a burst or silence none; the
-// minute's gap is told from marked seconds the same way.
+// signal). Each 10 ms bin counts as one sample of the line, judged against
+// each symbol of the code; a clean signal gives sure bits, a noisy one weak
+// ones, a burst or silence none; the minute's own symbols (a gap, a minute
+// marker, position markers) are told from data symbols the same way.
 #pragma once
 
 #include "decoder/LevelPhase.h"
@@ -14,11 +15,15 @@
 namespace tempul {
 
 struct SecondEvidence {
-  // log P(level | symbol 1) / P(level | symbol 0), where 1 is the long mark.
+  // log P(level | the second's bit is 1) / P(level | it is 0), among the
+  // code's data symbols (DCF77: the long mark against the short one).
   float bit_llr = 0;
-  // log P(level | the second has no mark, as the minute's gap) /
-  //     P(level | the second has a mark).
-  float gap_llr = 0;
+  // The same for the second's second bit where the code has one (MSF's B),
+  // or for its being a position marker against a data symbol (WWVB, JJY).
+  float bit2_llr = 0;
+  // log P(level | the minute's own symbol: DCF77's gap, MSF's minute
+  //     marker, a position marker) / P(level | a data symbol).
+  float frame_llr = 0;
   // How sure a mark began this second at the on-time edge (0 to 1), and the
   // edge's place against the second's start (ns), for the phase.
   float mark = 0;
@@ -36,7 +41,7 @@ struct SecondEvidence {
 
 class LevelEvidence {
  public:
-  explicit LevelEvidence(const SecondShape& shape = SecondShape{}) : shape_(shape) {}
+  explicit LevelEvidence(const SecondShape& shape = ShapeOf(Dcf77Code()));
   void Reset() { *this = LevelEvidence(shape_); }
 
   // Starts from the shares of mark level the phase's fold saw where every
@@ -52,6 +57,20 @@ class LevelEvidence {
 
  private:
   SecondShape shape_;
+  // The symbols of each class, for the judgement: data symbols whose bit is
+  // 1 and 0, whose second bit is 1 and 0, position markers, the minute's
+  // own symbols, data symbols, symbols with and without a pulse.
+  struct Class {
+    std::array<uint8_t, SecondShape::kMostSymbols> at{};
+    int count = 0;
+    double share = 0;
+    void Add(int s, double sh) {
+      at[static_cast<size_t>(count++)] = static_cast<uint8_t>(s);
+      share += sh;
+    }
+  };
+  Class bit1_, bit0_, second1_, second0_, marker_, framing_, data_, pulsed_, unpulsed_;
+  bool two_bits_ = false;  // the second bit is a bit (MSF), not a marker
   double p_on_ = 0.85, p_off_ = 0.1;
   double q_burst_ = 0.05, q_silent_ = 0.05;
   double seen_ = 0;  // seconds judged, up to the statistics' memory

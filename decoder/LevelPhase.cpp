@@ -43,17 +43,82 @@ constexpr double kFirstScatter = 3e6;
 constexpr double kClip = 3;
 // The first lock takes again at most this many seconds from before it.
 constexpr int kMostRewind = 75;
+// A code whose symbols are long (WWVB's and JJY's up to 800 ms) folds into a
+// broad correlation even when clean: its places far from the phase scatter
+// by its own shape, not by noise. The lead asked for is then at most this
+// share of the one a clean signal of the code gives.
+constexpr double kCleanZShare = 0.6;
 
+// The correlation of a fold with the shape at each place c: mark level in
+// the always window against the never window, by sums over a prefix of the
+// fold taken twice round; the best place, by how much it leads the places
+// farther than kFar bins from it, and in how many of their scatters.
+struct Correlation {
+  int best = 0;
+  double lead = 0;
+  double z = 0;
+  double at_zero = 0;
+  double at_best = 0;
+};
+
+Correlation Correlate(const std::array<double, kBins>& fold, double weight, const SecondShape& shape) {
+  std::array<double, 2 * kBins + 1> prefix{};
+  for (int i = 0; i < 2 * kBins; ++i)
+    prefix[static_cast<size_t>(i + 1)] = prefix[static_cast<size_t>(i)] + fold[static_cast<size_t>(i % kBins)];
+  auto window = [&](int from, int count) {
+    from %= kBins;
+    return (prefix[static_cast<size_t>(from + count)] - prefix[static_cast<size_t>(from)]) / (count * weight);
+  };
+  const int on = shape.always_to - shape.always_from + 2;  // from the edge to the shortest pulse's end
+  const int off_from = shape.never_from, off_count = shape.never_to - shape.never_from;
+  std::array<double, kBins> c{};
+  for (int p = 0; p < kBins; ++p) c[static_cast<size_t>(p)] = window(p, on) - window(p + off_from, off_count);
+  Correlation r;
+  for (int p = 1; p < kBins; ++p)
+    if (c[static_cast<size_t>(p)] > c[static_cast<size_t>(r.best)]) r.best = p;
+  double far_max = -1e9, sum = 0, sum2 = 0;
+  int n = 0;
+  for (int p = 0; p < kBins; ++p) {
+    const int d = std::min((p - r.best + kBins) % kBins, (r.best - p + kBins) % kBins);
+    if (d < kFar) continue;
+    const double v = c[static_cast<size_t>(p)];
+    far_max = std::max(far_max, v);
+    sum += v;
+    sum2 += v * v;
+    ++n;
+  }
+  const double mean = sum / n;
+  const double sd = std::max(std::sqrt(std::max(sum2 / n - mean * mean, 0.0)), 0.004);
+  r.at_best = c[static_cast<size_t>(r.best)];
+  r.at_zero = c[0];
+  r.lead = r.at_best - far_max;
+  r.z = (r.at_best - mean) / sd;
+  return r;
+}
+
+// How clear the phase of a clean signal of the code is: its symbols' mean
+// second, folded.
+double CleanZ(const SecondShape& shape) {
+  if (shape.symbol_count == 0) return 1e9;
+  std::array<double, kBins> fold{};
+  for (int s = 0; s < shape.symbol_count; ++s)
+    for (int i = 0; i < kBins; ++i)
+      fold[static_cast<size_t>(i)] += shape.share[static_cast<size_t>(s)] * shape.level[static_cast<size_t>(s)][static_cast<size_t>(i)];
+  return Correlate(fold, 1.0, shape).z;
+}
 
 }  // namespace
 
-LevelPhase::LevelPhase(const SecondShape& shape) : shape_(shape) {
+LevelPhase::LevelPhase(const SecondShape& shape) : shape_(shape), least_z_(std::min(kZ, kCleanZShare * CleanZ(shape))) {
   p00_ = kPriorPhase * kPriorPhase;
   p11_ = kPriorRate * kPriorRate;
   scatter2_ = kFirstScatter * kFirstScatter;
 }
 
-void LevelPhase::Reset() { *this = LevelPhase(shape_); }
+void LevelPhase::Reset() {
+  const SecondShape shape = shape_;
+  *this = LevelPhase(shape);
+}
 
 MonoNs LevelPhase::Predict(int64_t k) const {
   return origin_ + static_cast<MonoNs>(std::llround(phase_ + period_ * static_cast<double>(k - k_ref_)));
@@ -213,39 +278,9 @@ void LevelPhase::Fold(const LevelSecond& s) {
         static_cast<float>(long_[static_cast<size_t>(i)] / long_weight_);
   if (fold_weight_ < kLeastFold) return;
 
-  // The correlation of the fold with the shape at each place c: mark level
-  // in the always window against the never window, by sums over a prefix of
-  // the fold taken twice round.
-  std::array<double, 2 * kBins + 1> prefix{};
-  for (int i = 0; i < 2 * kBins; ++i)
-    prefix[static_cast<size_t>(i + 1)] = prefix[static_cast<size_t>(i)] + fold_[static_cast<size_t>(i % kBins)];
-  auto window = [&](int from, int count) {
-    from %= kBins;
-    return (prefix[static_cast<size_t>(from + count)] - prefix[static_cast<size_t>(from)]) /
-           (count * fold_weight_);
-  };
-  const int on = shape_.always_to - shape_.always_from + 2;  // 0-100 ms whole
-  const int off_from = shape_.never_from, off_count = shape_.never_to - shape_.never_from;
-  std::array<double, kBins> c{};
-  for (int p = 0; p < kBins; ++p) c[static_cast<size_t>(p)] = window(p, on) - window(p + off_from, off_count);
-  int best = 0;
-  for (int p = 1; p < kBins; ++p)
-    if (c[static_cast<size_t>(p)] > c[static_cast<size_t>(best)]) best = p;
-  double far_max = -1e9, sum = 0, sum2 = 0;
-  int n = 0;
-  for (int p = 0; p < kBins; ++p) {
-    const int d = std::min((p - best + kBins) % kBins, (best - p + kBins) % kBins);
-    if (d < kFar) continue;
-    const double v = c[static_cast<size_t>(p)];
-    far_max = std::max(far_max, v);
-    sum += v;
-    sum2 += v * v;
-    ++n;
-  }
-  const double mean = sum / n;
-  const double sd = std::max(std::sqrt(std::max(sum2 / n - mean * mean, 0.0)), 0.004);
-  const double lead = c[static_cast<size_t>(best)] - far_max;
-  const bool clear = lead >= kLead && (c[static_cast<size_t>(best)] - mean) >= kZ * sd;
+  const Correlation corr = Correlate(fold_, fold_weight_, shape_);
+  const int best = corr.best;
+  const bool clear = corr.lead >= kLead && corr.z >= least_z_;
   if (!clear) {
     moved_for_ = 0;
     return;
@@ -257,7 +292,7 @@ void LevelPhase::Fold(const LevelSecond& s) {
     pending_shift_ = best;  // forward only: the next second begins that much later
     return;
   }
-  const bool moved = std::abs(shift) > kShiftBins && c[0] < kKeptShare * c[static_cast<size_t>(best)];
+  const bool moved = std::abs(shift) > kShiftBins && corr.at_zero < kKeptShare * corr.at_best;
   if (!moved) {
     moved_for_ = 0;
     return;

@@ -86,6 +86,7 @@ class LevelPhase {
   void Rewind(int64_t next, int shift, LevelSecondSink& sink);
 
   SecondShape shape_;
+  double least_z_ = 0;  // how clearly the fold must show the phase
   // The line's level and how far it is integrated.
   bool level_ = false;
   MonoNs pos_ = 0;

@@ -23,6 +23,24 @@ double Against(const TimeCodeFormat& code, const Llrs& llr, const TimeBits& expe
   return nats;
 }
 
+// A field with the parity bits of its groups that no field holds (MSF's
+// 57B, JJY's PA1 and PA2): a field one bit off names another time by that
+// bit and by its parity bit.
+TimeBits WithParity(const TimeCodeFormat& code, const TimeBits& field) {
+  TimeBits fields;
+  for (FieldKind kind : {FieldKind::Minute, FieldKind::Hour, FieldKind::Day, FieldKind::Weekday,
+                         FieldKind::Month, FieldKind::Year, FieldKind::DayOfYear})
+    fields |= code.FieldBits(kind);
+  TimeBits with = field;
+  for (const ParityGroup& g : code.ParityGroups()) {
+    if ((g.bits & field).Empty()) continue;
+    g.bits.ForEach([&](int b) {
+      if (!fields.Test(b)) with.Set(b);
+    });
+  }
+  return with;
+}
+
 bool ValidDay(int year, int month, int day) {
   return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
@@ -44,7 +62,7 @@ double Disagreement(const TimeCodeFormat& code, const CandidateTime& best,
   // by enough: the others are not tried.
   auto possible = [&](const TimeBits& field) {
     double c = 0;
-    field.ForEach([&](int b) {
+    WithParity(code, field).ForEach([&](int b) {
       const float v = llr[static_cast<size_t>(b)];
       c += expected.Test(b) ? std::max(0.0f, -v) : std::max(0.0f, v);
     });

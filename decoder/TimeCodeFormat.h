@@ -26,6 +26,8 @@
 // - SecondZeroUtcNs returns std::optional (absent when the fields name no
 //   valid time) and has a default, MinuteStartUtcNs, the one conversion of a
 //   DecodedMinute's fields; Decode fills DecodedMinute::utc_ns with it.
+// - LeapSecondGoesIn: where a leap second is put into its minute, and as
+//   which symbol.
 #pragma once
 
 #include <array>
@@ -173,6 +175,15 @@ struct ParityGroup {
   }
 };
 
+// How a leap second goes in: the minute of 61 seconds is the minute as
+// usual with one second of `symbol` put in after second `after`, the
+// seconds after it one later (DCF77: a 0 after second 58, so that second 59
+// carries a mark and the gap is second 60).
+struct LeapInsertion {
+  int after = 58;
+  int symbol = 0;  // its index in Symbols()
+};
+
 // The status flags a telegram carries, by meaning.
 enum class TimeFlag : uint8_t {
   BackupAntenna,  // DCF77 bit 15
@@ -265,6 +276,7 @@ class TimeCodeFormat {
   // came: DCF77 inserts second 60, so second 59 carries a pulse (a 0) and
   // the minute's gap moves to second 60.
   virtual int LeapPulseSecond() const = 0;
+  virtual LeapInsertion LeapSecondGoesIn() const = 0;
 
   // --- What a time transmits (for the vote) ---
   // The bits whose value the time alone fixes (DCF77: 0, the zone bits 17

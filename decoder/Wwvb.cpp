@@ -111,6 +111,8 @@ class Wwvb final : public TimeCodeFormat {
   // from the frame reference until the second after; the announcement is
   // trusted.
   int LeapPulseSecond() const override { return -1; }
+  // NIST: the leap second is a marker at second 60.
+  LeapInsertion LeapSecondGoesIn() const override { return {59, kMarker}; }
 
   TimeBits ForetoldBits() const override {
     TimeBits t;

@@ -182,13 +182,13 @@ TEST(LevelEvidence, BurstsAndSilenceSayNothingOfTheBitTheGapSaysItIsOne) {
   for (int n = 0; n < 50; ++n) {
     const SecondEvidence burst = evidence.Judge(Second(1, 0.05, true, rng));
     EXPECT_LT(std::abs(burst.bit_llr), 1.5f);
-    EXPECT_LT(std::abs(burst.gap_llr), 1.5f);
+    EXPECT_LT(std::abs(burst.frame_llr), 1.5f);
     EXPECT_LT(burst.mark, 0.5f);
     const SecondEvidence gap = evidence.Judge(Second(-1, 0.05, false, rng));
     EXPECT_LT(std::abs(gap.bit_llr), 1.0f);
-    EXPECT_GT(gap.gap_llr, 0.5f);
+    EXPECT_GT(gap.frame_llr, 0.5f);
     const SecondEvidence marked = evidence.Judge(Second(0, 0.05, false, rng));
-    EXPECT_LT(marked.gap_llr, -5.0f);
+    EXPECT_LT(marked.frame_llr, -5.0f);
     EXPECT_LT(marked.bit_llr, -5.0f);
   }
 }
@@ -208,15 +208,15 @@ TEST(LevelFrame, TheGapLeadsSilenceMovesNothingALeapSecondMovesIt) {
   const bool second = minute(59, 8);
   EXPECT_TRUE(first || second);
   ASSERT_TRUE(frame.found());
-  EXPECT_EQ(frame.LastGap(k - 1), 1119);
+  EXPECT_EQ(frame.LastFirst(k - 1), 1119 - 59);  // the gap at 1119 ends that minute
   // A quarter hour of silence: no evidence either way.
   for (int i = 0; i < 900; ++i, ++k) EXPECT_FALSE(frame.Observe(k, 0));
-  EXPECT_EQ(frame.LastGap(k - 1) % 60, 1119 % 60);
+  EXPECT_EQ(frame.LastFirst(k - 1) % 60, (1119 + 1) % 60);
   // One minute whose gap looks elsewhere (a burst) does not move it.
   EXPECT_FALSE(minute(30, 2));
   // A leap second: from now on the gap comes a second later.
   frame.InsertSecond();
-  EXPECT_EQ(frame.LastGap(k + 60) % 60, (1119 + 1) % 60);
+  EXPECT_EQ(frame.LastFirst(k + 60) % 60, (1119 + 2) % 60);
 }
 
 // ------------------------------------------------------------- the rules

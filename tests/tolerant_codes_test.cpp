@@ -9,7 +9,7 @@
 
 #include "decoder/AutoDecoder.h"
 #include "decoder/DecoderState.h"
-#include "decoder/TolerantDecoder.h"
+#include "decoder/LevelDecoder.h"
 #include "signal/SimulatedSignal.h"
 #include "support/DecoderPulses.h"
 #include "time/IsoTime.h"
@@ -40,7 +40,7 @@ const TimeCodeFormat& CodeOf(Transmitter t) { return *FindTimeCode(TransmitterNa
 
 test::DecoderRun Decode(const TimeCodeFormat& code, const std::vector<Pulse>& pulses) {
   DecoderStateRecord state;
-  TolerantDecoder decoder(state, code);
+  LevelDecoder decoder(state, code);
   return test::Feed(decoder, pulses);
 }
 
