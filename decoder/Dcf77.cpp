@@ -230,7 +230,6 @@ class Dcf77 final : public TimeCodeFormat {
   // legal time (the zones are whole hours).
   bool LeapMinute(const DecodedMinute& m) const override { return m.leap_announced && m.minute == 59; }
   bool AfterLeapSecond(int64_t utc_minute) const override { return utc_minute % 60 == 0; }
-  int LeapPulseSecond() const override { return kGapSecond; }
   // The leap second is a 0 in second 59; the gap follows as second 60.
   LeapInsertion LeapSecondGoesIn() const override { return {kGapSecond - 1, kZero}; }
 

@@ -111,7 +111,6 @@ class Jjy final : public TimeCodeFormat {
   }
   // Without the leap second P0 stands at second 59; with it, second 59 is a
   // 0 and P0 moves to second 60.
-  int LeapPulseSecond() const override { return 59; }
   LeapInsertion LeapSecondGoesIn() const override { return {58, kZero}; }
 
   TimeBits ForetoldBits() const override {

@@ -23,8 +23,9 @@ constexpr float kHealthStep = 4.0f;
 constexpr float kHealthFade = 14.0f / 15;
 constexpr float kLeastHealth = 5.0f;
 constexpr float kExcess = 3.0f;
-// Second 0 of a decided minute must not look like a gap for the set to be
-// made in it: else a second went in that nobody announced.
+// The second a set is made in must show the symbol its place asks for (a
+// mark, not DCF77's gap; MSF's minute marker in second 0) by this much:
+// else a second went in that nobody announced.
 constexpr float kApplyGap = 2.0f;
 // The set waits at most this many seconds into the minute for a mark.
 constexpr int64_t kLastSetSecond = 10;

@@ -153,7 +153,6 @@ class Msf final : public TimeCodeFormat {
   // Not announced: a decoder cannot expect the 61-second minute.
   bool LeapMinute(const DecodedMinute&) const override { return false; }
   bool AfterLeapSecond(int64_t) const override { return false; }
-  int LeapPulseSecond() const override { return -1; }
   // NPL puts the leap second in after second 16 as a 0 (bits 17 to 59 come a
   // second later).
   LeapInsertion LeapSecondGoesIn() const override { return {16, kA0B0}; }

@@ -27,7 +27,7 @@
 //   valid time) and has a default, MinuteStartUtcNs, the one conversion of a
 //   DecodedMinute's fields; Decode fills DecodedMinute::utc_ns with it.
 // - LeapSecondGoesIn: where a leap second is put into its minute, and as
-//   which symbol.
+//   which symbol; it replaces LeapPulseSecond.
 #pragma once
 
 #include <array>
@@ -272,10 +272,8 @@ class TimeCodeFormat {
   // Whether a minute that begins at utc_minute follows a minute of 61
   // seconds when a leap second is announced (DCF77: a whole UTC hour).
   virtual bool AfterLeapSecond(int64_t utc_minute) const = 0;
-  // The second of a 61-second minute whose pulse shows that the leap second
-  // came: DCF77 inserts second 60, so second 59 carries a pulse (a 0) and
-  // the minute's gap moves to second 60.
-  virtual int LeapPulseSecond() const = 0;
+  // Where the leap second goes into its minute (DCF77: a 0 as second 59,
+  // the gap moving to second 60).
   virtual LeapInsertion LeapSecondGoesIn() const = 0;
 
   // --- What a time transmits (for the vote) ---

@@ -107,11 +107,8 @@ class Wwvb final : public TimeCodeFormat {
     if (utc_minute % 1440 != 0) return false;
     return CivilFromDays(utc_minute / 1440).day == 1;
   }
-  // The leap second is a marker like second 0 after it: nothing tells it
-  // from the frame reference until the second after; the announcement is
-  // trusted.
-  int LeapPulseSecond() const override { return -1; }
-  // NIST: the leap second is a marker at second 60.
+  // NIST: the leap second is a marker at second 60, like second 0 after it:
+  // nothing tells it from the frame reference until the second after.
   LeapInsertion LeapSecondGoesIn() const override { return {59, kMarker}; }
 
   TimeBits ForetoldBits() const override {

@@ -2,7 +2,7 @@
 // first byte picks the code (and whether the auto decoder reads), the rest
 // is read twice: as the bits of a minute for the code's decode, and, two
 // bytes a pulse, as pulses (gap and length in steps from a fraction of a
-// millisecond to minutes) for the tolerant decoder of that code. Checks: no
+// millisecond to minutes) for the level decoder of that code. Checks: no
 // crash; ReadSecond's values lie within -1 and 1; a minute the decode takes
 // names a valid time whose instant it gives; a set names a second of its
 // minute that began before the pulse it came with ended; a decoded minute's
@@ -16,7 +16,7 @@
 #include "decoder/AutoDecoder.h"
 #include "decoder/DecoderState.h"
 #include "decoder/TimeCodeFormat.h"
-#include "decoder/TolerantDecoder.h"
+#include "decoder/LevelDecoder.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (autodetect)
     decoder = std::make_unique<tempul::AutoDecoder>(state);
   else
-    decoder = std::make_unique<tempul::TolerantDecoder>(state, code);
+    decoder = std::make_unique<tempul::LevelDecoder>(state, code);
   tempul::MonoNs t = 0;
   for (size_t i = 0; i + 1 < size; i += 2) {
     const tempul::MonoNs start = t + Length(data[i]);
