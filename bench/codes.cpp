@@ -126,11 +126,13 @@ int main(int argc, char** argv) {
   }
 
   // --transmitter auto: the time to find each code, over starts a few
-  // seconds apart, clean and at 10 % missing marks; a wrong code found is
+  // seconds apart, clean, at 10 % missing marks, under a mix of pulse noise
+  // and with 10 % and 20 % of the line's samples wrong; a wrong code found is
   // counted.
   std::printf("\nauto   %-20s %9s %9s %9s %6s\n", "noise", "median", "slowest", "not found", "wrong");
   for (Transmitter t : kAllTransmitters) {
-    for (const char* noise_text : {"", "missing=0.1", "missing=0.05,extra=0.1,flip=0.02,jitter=8"}) {
+    for (const char* noise_text : {"", "missing=0.1", "missing=0.05,extra=0.1,flip=0.02,jitter=8",
+                                   "sampleflip=0.1", "sampleflip=0.2"}) {
       std::vector<double> found_s;
       int not_found = 0, wrong = 0;
       const int runs = 10 * seeds;
