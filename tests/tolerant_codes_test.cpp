@@ -82,18 +82,24 @@ TEST(TolerantCodes, CleanSignalSetsWithinAMillisecondInAFewMinutes) {
   }
 }
 
-// Flipped marks cost most: a minute whose bits name another time by much
-// holds a decision back (two such minutes naming the same other time always
-// do), and without parity one flipped mark does that.
+// Every kind of noise, of the pulses and of the line's level, on every code:
+// the level decoder reads each as it reads DCF77 (an hour gives 55 to 59
+// sets clean; the bounds leave room for other seeds).
 TEST(TolerantCodes, EveryKindOfNoiseOnEveryCode) {
   struct Case {
     const char* noise;
     int least_sets;  // in an hour
   } const cases[] = {
-      {"missing=0.05,seed=2", 30},  {"extra=0.1,seed=3", 30},
-      {"jitter=8,seed=4", 30},      {"flip=0.03,seed=5", 2},
-      {"loss=40@0.002,seed=6", 20}, {"missing=0.02,extra=0.05,flip=0.02,jitter=5,seed=7", 5},
-      {"sampleflip=0.02,seed=8", 0}, {"burst=0.2,seed=9", 0},
+      {"missing=0.05,seed=2", 45},
+      {"extra=0.1,seed=3", 45},
+      {"jitter=8,seed=4", 45},
+      {"flip=0.03,seed=5", 40},
+      {"loss=40@0.002,seed=6", 40},
+      {"missing=0.02,extra=0.05,flip=0.02,jitter=5,seed=7", 40},
+      {"sampleflip=0.02,seed=8", 45},
+      {"burst=0.2,seed=9", 40},
+      {"sampleflip=0.25,seed=10", 40},
+      {"loss=30@0.03,sampleflip=0.1,seed=11", 30},  // pauses of 30 s, about half the time
   };
   for (Transmitter t : kOthers) {
     for (const Case& c : cases) {
