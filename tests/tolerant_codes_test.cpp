@@ -82,6 +82,30 @@ TEST(TolerantCodes, CleanSignalSetsWithinAMillisecondInAFewMinutes) {
   }
 }
 
+// The status dialog's flags come from each code's own bits as the decoder
+// read them: summer time in June for MSF (58B) and WWVB (57 and 58), none in
+// winter; JJY has no summer time.
+TEST(TolerantCodes, TheStatusFlagsAreTheCodesOwn) {
+  struct Case {
+    Transmitter t;
+    const char* start;
+    bool summer;
+  } const cases[] = {
+      {Transmitter::Msf, "2026-06-15T10:17:23Z", true},  {Transmitter::Msf, "2026-01-15T10:17:23Z", false},
+      {Transmitter::Wwvb, "2026-06-15T10:17:23Z", true}, {Transmitter::Wwvb, "2026-01-15T10:17:23Z", false},
+      {Transmitter::Jjy, "2026-06-15T10:17:23Z", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(TransmitterName(c.t)) + " " + c.start);
+    DecoderStateRecord state;
+    LevelDecoder decoder(state, CodeOf(c.t));
+    const test::DecoderRun run = test::Feed(decoder, Transmitted(c.t, Utc(c.start), 8 * kMinute, ""));
+    ASSERT_FALSE(run.applies.empty());
+    const bool summer = (uint32_t{state.Flags} >> static_cast<int>(TimeFlag::SummerTime)) & 1;
+    EXPECT_EQ(summer, c.summer);
+  }
+}
+
 // Every kind of noise, of the pulses and of the line's level, on every code:
 // the level decoder reads each as it reads DCF77 (an hour gives 55 to 59
 // sets clean; the bounds leave room for other seeds).
