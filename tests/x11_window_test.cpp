@@ -74,6 +74,27 @@ TEST(X11WindowTest, SimulatorSetsTheClockAndAutoExitEndsTheWindow) {
     EXPECT_TRUE(Contains(ini, kept)) << kept << "\n" << ini;
 }
 
+// The other transmitters in the window as DCF77: the level decoder reads
+// each, the clock is set and AutoExit ends the window.
+TEST(X11WindowTest, EachTransmitterSetsTheClockInTheWindow) {
+  test::UseGermanTime();
+  test::Xvfb x(1024, 768);
+  ASSERT_TRUE(x.ok()) << "Xvfb could not be started";
+  test::DisplayScope on_x(x.display());
+  for (const char* t : {"msf", "wwvb", "jjy"}) {
+    SCOPED_TRACE(t);
+    test::TempDir dir;
+    dir.Write("TEMPUL.INI", "AutoExit=1\r\nDrawCircle=1\r\n");
+    test::RunningTempul program({"--simulate=2026-12-22T14:34:30+01:00", "--transmitter", t,
+                                 "--speed", "60", "--events", "-"});
+    std::string line, out;
+    while (program.ReadLine(line)) out += line + "\n";
+    EXPECT_EQ(program.Wait(), 0) << out;
+    EXPECT_TRUE(Contains(out, "\"timeset\":1,\"transmitter\":\"" + std::string(t) + "\"}")) << out;
+    EXPECT_FALSE(Contains(out, "Waiting for Sync signal")) << out;
+  }
+}
+
 TEST(X11WindowTest, AnXServerThatDoesNotAnswerMeansHeadless) {
   test::TempDir dir;
   dir.Write("TEMPUL.INI", "AutoExit=1\r\n");
