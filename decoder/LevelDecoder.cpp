@@ -82,6 +82,20 @@ bool MonthBegins(int64_t utc_minute) {
 
 }  // namespace
 
+// The minute of time c, with what the minute received said of itself: its
+// verdict, its parity and its announcements.
+DecodedMinute LevelDecoder::Retold(const CandidateTime& c, const DecodedMinute& own) const {
+  DecodedMinute d = MinuteOf(c);
+  d.utc_ns = code_.SecondZeroUtcNs(d);
+  d.verdict = own.verdict;
+  d.parity_minute = own.parity_minute;
+  d.parity_hour = own.parity_hour;
+  d.parity_date = own.parity_date;
+  d.leap_announced = own.leap_announced;
+  d.zone_change_announced = own.zone_change_announced;
+  return d;
+}
+
 LevelDecoder::LevelDecoder(DecoderStateRecord& state, const TimeCodeFormat& code)
     : state_(state),
       code_(code),
@@ -429,28 +443,13 @@ void LevelDecoder::Vote(int64_t f0, int64_t next_first) {
   if (code_.NamedMinute() == 0 && d.utc_ns) {
     // A telegram that names the minute it is sent in: told as the minute
     // that begins at the next minute mark, as every decided minute is.
-    DecodedMinute next = MinuteOf(Coming({FloorDiv(*d.utc_ns, kNsPerMinute), d.utc_offset_hours}));
-    next.utc_ns = code_.SecondZeroUtcNs(next);
-    next.verdict = d.verdict;
-    next.parity_minute = d.parity_minute;
-    next.parity_hour = d.parity_hour;
-    next.parity_date = d.parity_date;
-    next.leap_announced = d.leap_announced;
-    next.zone_change_announced = d.zone_change_announced;
-    d = next;
+    d = Retold(Coming({FloorDiv(*d.utc_ns, kNsPerMinute), d.utc_offset_hours}), d);
   }
   // The time of the minute that begins at next_first.
   const CandidateTime coming = Coming(vote.best);
   if (take) {
-    const DecodedMinute own_minute = d;
-    d = MinuteOf(coming);
-    d.parity_minute = own_minute.parity_minute;
-    d.parity_hour = own_minute.parity_hour;
-    d.parity_date = own_minute.parity_date;
-    d.leap_announced = own_minute.leap_announced;
-    d.zone_change_announced = own_minute.zone_change_announced;
+    d = Retold(coming, d);
     d.verdict = MinuteVerdict::Accepted;
-    d.utc_ns = code_.SecondZeroUtcNs(d);
     state_.Minute = d.minute;
     state_.Hour = d.hour;
     state_.Day = d.day;

@@ -70,6 +70,7 @@ class LevelDecoder : public MinuteDecoder, private LevelSecondSink {
   // differ, decided at second k.
   bool DecideLeap(int64_t k, const Slot& slot);
   CandidateTime Coming(CandidateTime named) const;
+  DecodedMinute Retold(const CandidateTime& c, const DecodedMinute& own) const;
   CandidateTime Named(CandidateTime coming) const;
   // Votes on the minutes up to the one beginning at f0; the time decided
   // is that of the minute beginning at next_first.
