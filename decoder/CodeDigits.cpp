@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "decoder/Century.h"
+#include "time/CivilDate.h"
+
 namespace tempul {
 
 int ReadDigits(const TimeBits& bits, const Digits& d) {
@@ -44,6 +47,42 @@ TimeBits MarkedBitsOf(const MinuteSymbols& symbols, int one, int marker) {
     t.Set(kSecondBit + s, symbols.at[static_cast<size_t>(s)] == marker);
   }
   return t;
+}
+
+bool IsMarkerSecond(std::span<const int> markers, int s) {
+  return std::find(markers.begin(), markers.end(), s) != markers.end();
+}
+
+bool MarkersSound(const TimeBits& bits, std::span<const int> markers) {
+  for (int s = 0; s < 60; ++s) {
+    const bool marker = IsMarkerSecond(markers, s);
+    if (bits.Test(kSecondBit + s) != marker || (marker && bits.Test(s))) return false;
+  }
+  return true;
+}
+
+ExpectedMinute MarkedMinute(const TimeBits& expected, const TimeBits& foretold,
+                            std::span<const int> markers, int zero, int one, int marker) {
+  ExpectedMinute e;
+  e.symbols.count = 60;
+  for (int s = 0; s < 60; ++s) {
+    const bool is_marker = IsMarkerSecond(markers, s);
+    e.symbols.at[static_cast<size_t>(s)] =
+        static_cast<uint8_t>(is_marker ? marker : expected.Test(s) ? one : zero);
+    e.foretold[static_cast<size_t>(s)] = is_marker || foretold.Test(s);
+  }
+  return e;
+}
+
+MinuteVerdict FillDateOfDay(DecodedMinute& m, int doy) {
+  const int year = FullYear(m.year);
+  int month = 0, day = 0;
+  if (!DateOfDay(year, doy, month, day)) return MinuteVerdict::DayOfMonth;
+  m.month = static_cast<uint16_t>(month);
+  m.day = static_cast<uint16_t>(day);
+  const int wd = WeekdayFromDays(DaysFromCivil(year, month, day));
+  m.weekday = static_cast<uint8_t>(wd == 0 ? 7 : wd);
+  return MinuteVerdict::Accepted;
 }
 
 }  // namespace tempul

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <array>
 
-#include "decoder/Century.h"
 #include "decoder/CodeDigits.h"
 #include "decoder/TimeCodeFormat.h"
 #include "time/CivilDate.h"
@@ -72,9 +71,6 @@ constexpr int kZones[] = {9};
 
 bool CallSignMinute(int minute) { return minute == 15 || minute == 45; }
 
-bool IsMarkerSecond(int s) {
-  return std::find(std::begin(kMarkerSeconds), std::end(kMarkerSeconds), s) != std::end(kMarkerSeconds);
-}
 
 class Jjy final : public TimeCodeFormat {
  public:
@@ -139,9 +135,7 @@ class Jjy final : public TimeCodeFormat {
     TimeBits t;
     PutDigits(t, kMinuteDigits, m.minute);
     PutDigits(t, kHourDigits, m.hour);
-    const int doy =
-        static_cast<int>(DaysFromCivil(m.year, m.month, m.day) - DaysFromCivil(m.year, 1, 1)) + 1;
-    PutDigits(t, kDayDigits, doy);
+    PutDigits(t, kDayDigits, DayOfYear(m.year, m.month, m.day));
     if (!kParityGroups[0].SoundIn(t)) t.Set(kPa1);
     if (!kParityGroups[1].SoundIn(t)) t.Set(kPa2);
     if (!CallSignMinute(m.minute)) {
@@ -152,21 +146,12 @@ class Jjy final : public TimeCodeFormat {
     return t;
   }
 
+  // The call sign's seconds of minutes 15 and 45 are not foretold.
   ExpectedMinute ExpectedSymbols(const LegalMinute& m) const override {
-    const TimeBits t = ExpectedBits(m);
-    const TimeBits foretold = ForetoldBits();
-    const bool call = CallSignMinute(m.minute);
-    ExpectedMinute e;
-    e.symbols.count = 60;
-    for (int s = 0; s < 60; ++s) {
-      const bool marker = std::find(std::begin(kMarkerSeconds), std::end(kMarkerSeconds), s) !=
-                          std::end(kMarkerSeconds);
-      e.symbols.at[static_cast<size_t>(s)] =
-          static_cast<uint8_t>(marker ? kMarker : t.Test(s) ? kOne : kZero);
-      const bool call_sign = call && s >= kCallSignFirst && s <= kCallSignLast;
-      e.foretold[static_cast<size_t>(s)] = marker || (foretold.Test(s) && !call_sign);
-    }
-    return e;
+    TimeBits foretold = ForetoldBits();
+    if (CallSignMinute(m.minute))
+      for (int s = kCallSignFirst; s <= kCallSignLast; ++s) foretold.Set(s, false);
+    return MarkedMinute(ExpectedBits(m), foretold, kMarkerSeconds, kZero, kOne, kMarker);
   }
 
   TimeBits BitsOf(const MinuteSymbols& symbols) const override {
@@ -208,25 +193,16 @@ class Jjy final : public TimeCodeFormat {
   static MinuteVerdict Judge(const TimeBits& bits, DecodedMinute& m, int doy) {
     for (int s : kZeroSeconds)
       if (bits.Test(s)) return MinuteVerdict::ConstantBits;
-    // The markers, and only they, at their seconds (kSecondBit + s).
-    for (int s = 0; s < 60; ++s)
-      if (bits.Test(kSecondBit + s) != IsMarkerSecond(s) || (IsMarkerSecond(s) && bits.Test(s)))
-        return MinuteVerdict::ConstantBits;
+    if (!MarkersSound(bits, kMarkerSeconds)) return MinuteVerdict::ConstantBits;
     if (m.minute > 59 || m.hour > 23 || doy < 1 || doy > 366) return MinuteVerdict::FieldRange;
     if (CallSignMinute(m.minute)) return MinuteVerdict::FieldRange;  // no year sent
     for (int s : kLateZeroSeconds)
       if (bits.Test(s)) return MinuteVerdict::ConstantBits;
     for (const Digits& d : kDigits)
       if (!DigitsSound(bits, d)) return MinuteVerdict::BcdDigit;
-    const int year = FullYear(m.year);
-    if (doy > (IsLeapYear(year) ? 366 : 365)) return MinuteVerdict::DayOfMonth;
-    const int64_t days = DaysFromCivil(year, 1, 1) + doy - 1;
-    const CivilDate date = CivilFromDays(days);
-    m.month = static_cast<uint16_t>(date.month);
-    m.day = static_cast<uint16_t>(date.day);
-    const int wd = WeekdayFromDays(days);
-    m.weekday = static_cast<uint8_t>(wd == 0 ? 7 : wd);
-    if (ReadDigits(bits, kWeekdayDigits) != wd) return MinuteVerdict::Weekday;
+    const MinuteVerdict date = FillDateOfDay(m, doy);
+    if (date != MinuteVerdict::Accepted) return date;
+    if (ReadDigits(bits, kWeekdayDigits) != m.weekday % 7) return MinuteVerdict::Weekday;
     return MinuteVerdict::Accepted;
   }
 };

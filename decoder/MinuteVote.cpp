@@ -162,14 +162,6 @@ bool ValidDay(int year, int month, int day) {
 // Whether the code names the day by its number in the year (WWVB, JJY).
 bool ByDayOfYear(const TimeCodeFormat& code) { return !code.FieldBits(FieldKind::DayOfYear).Empty(); }
 
-// The date of day `doy` (1 ..) of a year; false where the year has no such day.
-bool DateOfDay(int year, int doy, int& month, int& day) {
-  if (doy < 1 || doy > (IsLeapYear(year) ? 366 : 365)) return false;
-  const CivilDate d = CivilFromDays(DaysFromCivil(year, 1, 1) + doy - 1);
-  month = d.month;
-  day = d.day;
-  return true;
-}
 
 // Every time that differs from c in one field (minute, hour, day, month,
 // year, zone, and the day of the year where the code names it), and c an

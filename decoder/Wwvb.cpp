@@ -59,12 +59,6 @@ constexpr LengthClass kLengthClasses[] = {
 constexpr MarkLengths kMarks{100, 950};
 constexpr int kZones[] = {0};
 
-bool IsMarkerSecond(int s) { return std::find(std::begin(kMarkerSeconds), std::end(kMarkerSeconds), s) != std::end(kMarkerSeconds); }
-
-
-int DayOfYear(int year, int month, int day) {
-  return static_cast<int>(DaysFromCivil(year, month, day) - DaysFromCivil(year, 1, 1)) + 1;
-}
 
 class Wwvb final : public TimeCodeFormat {
  public:
@@ -138,17 +132,7 @@ class Wwvb final : public TimeCodeFormat {
   }
 
   ExpectedMinute ExpectedSymbols(const LegalMinute& m) const override {
-    const TimeBits t = ExpectedBits(m);
-    const TimeBits foretold = ForetoldBits();
-    ExpectedMinute e;
-    e.symbols.count = 60;
-    for (int s = 0; s < 60; ++s) {
-      const bool marker = IsMarkerSecond(s);
-      e.symbols.at[static_cast<size_t>(s)] =
-          static_cast<uint8_t>(marker ? kMarker : t.Test(s) ? kOne : kZero);
-      e.foretold[static_cast<size_t>(s)] = marker || foretold.Test(s);
-    }
-    return e;
+    return MarkedMinute(ExpectedBits(m), ForetoldBits(), kMarkerSeconds, kZero, kOne, kMarker);
   }
 
   TimeBits BitsOf(const MinuteSymbols& symbols) const override {
@@ -185,22 +169,11 @@ class Wwvb final : public TimeCodeFormat {
   static MinuteVerdict Judge(const TimeBits& bits, DecodedMinute& m, int doy) {
     for (int s : kZeroSeconds)
       if (bits.Test(s)) return MinuteVerdict::ConstantBits;
-    // The markers, and only they, at their seconds (kSecondBit + s).
-    for (int s = 0; s < 60; ++s)
-      if (bits.Test(kSecondBit + s) != IsMarkerSecond(s) || (IsMarkerSecond(s) && bits.Test(s)))
-        return MinuteVerdict::ConstantBits;
+    if (!MarkersSound(bits, kMarkerSeconds)) return MinuteVerdict::ConstantBits;
     for (const Digits& d : kDigits)
       if (!DigitsSound(bits, d)) return MinuteVerdict::BcdDigit;
     if (m.minute > 59 || m.hour > 23 || doy < 1 || doy > 366) return MinuteVerdict::FieldRange;
-    const int year = FullYear(m.year);
-    if (doy > (IsLeapYear(year) ? 366 : 365)) return MinuteVerdict::DayOfMonth;
-    const int64_t days = DaysFromCivil(year, 1, 1) + doy - 1;
-    const CivilDate date = CivilFromDays(days);
-    m.month = static_cast<uint16_t>(date.month);
-    m.day = static_cast<uint16_t>(date.day);
-    const int wd = WeekdayFromDays(days);
-    m.weekday = static_cast<uint8_t>(wd == 0 ? 7 : wd);
-    return MinuteVerdict::Accepted;
+    return FillDateOfDay(m, doy);
   }
 };
 

@@ -49,4 +49,16 @@ int WeekdayFromDays(int64_t days) {
   return static_cast<int>(r < 0 ? r + 7 : r);
 }
 
+int DayOfYear(int64_t year, int month, int day) {
+  return static_cast<int>(DaysFromCivil(year, month, day) - DaysFromCivil(year, 1, 1)) + 1;
+}
+
+bool DateOfDay(int64_t year, int doy, int& month, int& day) {
+  if (doy < 1 || doy > (IsLeapYear(year) ? 366 : 365)) return false;
+  const CivilDate d = CivilFromDays(DaysFromCivil(year, 1, 1) + doy - 1);
+  month = d.month;
+  day = d.day;
+  return true;
+}
+
 }  // namespace tempul

@@ -30,4 +30,11 @@ CivilDate CivilFromDays(int64_t days);
 // 0 = Sunday ... 6 = Saturday of a day counted since 1970-01-01.
 int WeekdayFromDays(int64_t days);
 
+// The number of a date's day in its year, 1 for 1 January.
+int DayOfYear(int64_t year, int month, int day);
+
+// The date of day `doy` (1 ..) of a year; false where the year has no such
+// day.
+bool DateOfDay(int64_t year, int doy, int& month, int& day);
+
 }  // namespace tempul
