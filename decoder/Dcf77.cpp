@@ -295,13 +295,8 @@ class Dcf77 final : public TimeCodeFormat {
 
     m.utc_ns = SecondZeroUtcNs(m);
 
-    m.verdict = MinuteVerdict::Accepted;
-    for (const ParityGroup& group : kParityGroups) {
-      if (!group.SoundIn(bits)) {
-        m.verdict = group.failed;
-        return m;
-      }
-    }
+    m.verdict = ParityVerdict(kParityGroups, bits);
+    if (m.verdict != MinuteVerdict::Accepted) return m;
     m.verdict = JudgeTransmittable(bits, m);
     return m;
   }

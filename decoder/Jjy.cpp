@@ -178,18 +178,12 @@ class Jjy final : public TimeCodeFormat {
     m.parity_hour = kParityGroups[0].SoundIn(bits);
     m.parity_minute = kParityGroups[1].SoundIn(bits);
     m.parity_date = true;
-    for (const ParityGroup& g : kParityGroups) {
-      if (!g.SoundIn(bits)) {
-        m.verdict = g.failed;
-        return m;
-      }
-    }
+    m.verdict = ParityVerdict(kParityGroups, bits);
+    if (m.verdict != MinuteVerdict::Accepted) return m;
     m.verdict = Judge(bits, m, doy);
     return m;
   }
 
-
- private:
   static MinuteVerdict Judge(const TimeBits& bits, DecodedMinute& m, int doy) {
     for (int s : kZeroSeconds)
       if (bits.Test(s)) return MinuteVerdict::ConstantBits;

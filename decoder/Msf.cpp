@@ -236,18 +236,12 @@ class Msf final : public TimeCodeFormat {
     m.parity_date = kParityGroups[0].SoundIn(bits) && kParityGroups[1].SoundIn(bits) &&
                     kParityGroups[2].SoundIn(bits);
     m.parity_minute = m.parity_hour = kParityGroups[3].SoundIn(bits);
-    for (const ParityGroup& g : kParityGroups) {
-      if (!g.SoundIn(bits)) {
-        m.verdict = g.failed;
-        return m;
-      }
-    }
+    m.verdict = ParityVerdict(kParityGroups, bits);
+    if (m.verdict != MinuteVerdict::Accepted) return m;
     m.verdict = Judge(bits, m, weekday);
     return m;
   }
 
-
- private:
   // What a transmitter can send: the minute identifier, BCD digits, fields
   // in range, a day of its month, the weekday of the date.
   static MinuteVerdict Judge(const TimeBits& bits, const DecodedMinute& m, int weekday) {

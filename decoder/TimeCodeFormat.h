@@ -184,6 +184,14 @@ struct LeapInsertion {
   int symbol = 0;  // its index in Symbols()
 };
 
+// The verdict of the first of the groups whose parity the bits break, or
+// Accepted where none does.
+inline MinuteVerdict ParityVerdict(std::span<const ParityGroup> groups, const TimeBits& bits) {
+  for (const ParityGroup& g : groups)
+    if (!g.SoundIn(bits)) return g.failed;
+  return MinuteVerdict::Accepted;
+}
+
 // The status flags a telegram carries, by meaning.
 enum class TimeFlag : uint8_t {
   BackupAntenna,  // DCF77 bit 15

@@ -161,8 +161,6 @@ class Wwvb final : public TimeCodeFormat {
     return m;
   }
 
-
- private:
   // What the transmitter can send: the unused bits 0, BCD digits, fields in
   // range, a day the year has, the leap-year bit of the year. Fills month,
   // day and weekday from the day of the year.
