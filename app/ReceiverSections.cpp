@@ -83,31 +83,31 @@ struct Named {
   std::optional<int> shm;
 };
 
+// What the main receiver (the command line's and TEMPUL.INI's) and each
+// section's receiver are named by alike: the options have the same names.
+template <typename From>
+Named NamedOf(std::string name, const From& r) {
+  Named n;
+  n.name = std::move(name);
+  n.virtual_time = r.simulate || r.replay_file.has_value();
+  n.made_up_time = r.replay_file.has_value() || r.simulate_start_utc_ns.has_value();
+  n.devices = &r.devices;
+  n.events = r.events_path;
+  n.sock = r.sock_path;
+  n.replay = r.replay_file;
+  n.shm = r.shm_unit;
+  return n;
+}
+
 std::vector<Named> AllReceivers(const Options& o) {
   std::vector<Named> all;
-  Named main;
-  main.name = kMainReceiverName;
-  main.virtual_time = o.simulate || o.replay_file.has_value();
-  main.made_up_time = o.replay_file.has_value() || o.simulate_start_utc_ns.has_value();
-  main.devices = &o.devices;
-  main.events = o.events_path;
-  main.sock = o.sock_path;
-  main.replay = o.replay_file;
-  main.shm = o.shm_unit;
+  Named main = NamedOf(std::string(kMainReceiverName), o);
   main.record = o.record_file;
   main.config = o.config_file;
   all.push_back(std::move(main));
   for (const ReceiverOptions& r : o.receivers) {
-    Named n;
-    n.name = r.name;
+    Named n = NamedOf(r.name, r);
     n.where = r.where.empty() ? "" : r.where + ": ";
-    n.virtual_time = r.simulate || r.replay_file.has_value();
-    n.made_up_time = r.replay_file.has_value() || r.simulate_start_utc_ns.has_value();
-    n.devices = &r.devices;
-    n.events = r.events_path;
-    n.sock = r.sock_path;
-    n.replay = r.replay_file;
-    n.shm = r.shm_unit;
     all.push_back(std::move(n));
   }
   return all;
