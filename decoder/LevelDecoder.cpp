@@ -557,7 +557,9 @@ void LevelDecoder::Present(const Pulse& pulse) {
     out_.place = PulsePlace{*running_, static_cast<int>(k - running_first_)};
 }
 
-bool LevelDecoder::LeapMayPrecede(int64_t utc_minute) const { return MonthBegins(utc_minute); }
+bool LevelDecoder::LeapMayPrecede(int64_t utc_minute) const {
+  return MonthBegins(utc_minute) && code_.AfterLeapSecond(utc_minute);
+}
 
 std::unique_ptr<MinuteDecoder> MakeLevelDecoder(DecoderStateRecord& state, const TimeCodeFormat& code) {
   return std::make_unique<LevelDecoder>(state, code);

@@ -150,9 +150,12 @@ class Msf final : public TimeCodeFormat {
     return utc_minute >= LastSundayOneUtc(year, 3) && utc_minute < LastSundayOneUtc(year, 10) ? 1 : 0;
   }
 
-  // Not announced: a decoder cannot expect the 61-second minute.
+  // Not announced: no minute is known to have 61 seconds, but one may, at
+  // the end of a month (UTC), as everywhere.
   bool LeapMinute(const DecodedMinute&) const override { return false; }
-  bool AfterLeapSecond(int64_t) const override { return false; }
+  bool AfterLeapSecond(int64_t utc_minute) const override {
+    return utc_minute % kMinutesPerDay == 0 && CivilFromDays(utc_minute / kMinutesPerDay).day == 1;
+  }
   // NPL puts the leap second in after second 16 as a 0 (bits 17 to 59 come a
   // second later).
   LeapInsertion LeapSecondGoesIn() const override { return {16, kA0B0}; }

@@ -278,7 +278,8 @@ class TimeCodeFormat {
   // hour).
   virtual bool LeapMinute(const DecodedMinute& m) const = 0;
   // Whether a minute that begins at utc_minute follows a minute of 61
-  // seconds when a leap second is announced (DCF77: a whole UTC hour).
+  // seconds when a leap second comes (DCF77: a whole UTC hour; MSF, which
+  // announces none: the first minute of a month).
   virtual bool AfterLeapSecond(int64_t utc_minute) const = 0;
   // Where the leap second goes into its minute (DCF77: a 0 as second 59,
   // the gap moving to second 60).
