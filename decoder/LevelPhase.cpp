@@ -115,10 +115,7 @@ LevelPhase::LevelPhase(const SecondShape& shape) : shape_(shape), least_z_(std::
   scatter2_ = kFirstScatter * kFirstScatter;
 }
 
-void LevelPhase::Reset() {
-  const SecondShape shape = shape_;
-  *this = LevelPhase(shape);
-}
+void LevelPhase::Reset() { *this = LevelPhase(shape_); }
 
 MonoNs LevelPhase::Predict(int64_t k) const {
   return origin_ + static_cast<MonoNs>(std::llround(phase_ + period_ * static_cast<double>(k - k_ref_)));
